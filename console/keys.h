@@ -1,0 +1,58 @@
+// Terminal key bytes to DOS key codes: an ordinary key gives its code, an
+// extended key 0 then its scan code. Pure: fed bytes and the time, no clock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace console {
+
+// Quiet time after which a lone ESC is the Esc key and a cut-off sequence
+// is dropped.
+constexpr int ESC_TIMEOUT_MS = 50;
+
+class KeyDecoder {
+public:
+    using Codes = std::vector<std::uint8_t>;
+
+    // One input byte that arrived at now_ms (any monotonic millisecond clock).
+    void feed(std::uint8_t byte, std::int64_t now_ms, Codes& out);
+    // Time has passed without input: settle what has waited long enough.
+    void expire(std::int64_t now_ms, Codes& out);
+    // The input has ended: settle whatever is pending at once.
+    void finish(Codes& out);
+    // Milliseconds from now_ms until expire() has something to settle, or
+    // -1 when nothing is pending.
+    int wait_ms(std::int64_t now_ms) const;
+    // Bytes held while a sequence is incomplete (bounded).
+    int pending_bytes() const { return state_ == State::ground ? 0 : held_; }
+
+private:
+    enum class State { ground, esc, csi, ss3, linux_fn, utf8 };
+    static constexpr int MAX_PARAMS = 4;
+    static constexpr int MAX_HELD = 64;
+
+    void settle(Codes& out);
+    void emit_alt(std::uint8_t ch, Codes& out);
+    void start_sequence(State s);
+    void ground_byte(std::uint8_t byte, Codes& out);
+    void esc_byte(std::uint8_t byte, Codes& out);
+    void sequence_byte(std::uint8_t byte, Codes& out);
+    void finish_sequence(std::uint8_t final_byte, Codes& out);
+    void utf8_byte(std::uint8_t byte, Codes& out);
+
+    State state_ = State::ground;
+    std::int64_t last_ms_ = 0;
+    int held_ = 0;   // bytes of the pending sequence, counted up to MAX_HELD
+    bool alt_ = false;  // an ESC came before this sequence's ESC
+    // CSI / SS3 parameters: up to MAX_PARAMS numbers; anything odder
+    // (private markers, intermediates, overflow) makes the sequence unknown.
+    int params_[MAX_PARAMS] = {};
+    int param_count_ = 0;
+    bool odd_ = false;
+    // UTF-8: code point so far and continuation bytes still due.
+    std::uint32_t code_point_ = 0;
+    int utf8_left_ = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,67 @@
+// Brings a terminal from what it shows (a shadow of the frame) to the cell
+// model with as few bytes as it can, using ECMA-48/VT100 sequences only.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/screen.h"
+
+namespace console {
+
+class Renderer {
+public:
+    // The terminal's size; a change means its contents are no longer known.
+    void set_size(int cols, int rows);
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    bool too_small() const { return cols_ < SCREEN_COLS || rows_ < SCREEN_ROWS; }
+
+    // Forget everything the terminal shows: the next frame clears it first.
+    void invalidate();
+
+    // Appends the bytes of one frame to out and takes the screen's shifts.
+    // On a window too small for the frame, shows a notice instead.
+    void render(Screen& screen, std::string& out);
+
+    // Appends the bytes that hand the terminal back as it was found:
+    // colours, scroll region and autowrap reset, the cursor left on the
+    // given 1-based cell (the line below the frame when row is 0).
+    void restore(std::string& out, int col, int row);
+
+private:
+    struct Pen {
+        std::uint8_t fg, bg;
+        bool operator==(const Pen&) const = default;
+    };
+    using Row = std::array<Cell, SCREEN_COLS>;
+
+    void full_clear(std::string& out);
+    void notice(std::string& out);
+    void replay_shifts(const Screen& screen, std::string& out);
+    void paint(const Screen& screen, std::string& out);
+    void move(int col, int row, std::string& out);
+    void set_pen(Pen pen, std::string& out);
+    void put(const Cell& cell, int col, int row, std::string& out);
+    bool lf_safe() const;
+    int differing(const Screen& screen, int top, int bottom) const;
+
+    int cols_ = SCREEN_COLS, rows_ = SCREEN_ROWS;
+    bool valid_ = false;  // shadow_ is what the terminal shows
+    std::array<Row, SCREEN_ROWS> shadow_;
+    int shown_notice_cols_ = -1, shown_notice_rows_ = -1;
+
+    // What the terminal's state is known to be; unknown until set.
+    bool pen_known_ = false;
+    Pen pen_{DEFAULT_COLOUR, DEFAULT_COLOUR};
+    bool cursor_known_ = false;
+    int cur_col_ = 1, cur_row_ = 1;
+    bool region_known_ = false;
+    int region_top_ = 1, region_bottom_ = SCREEN_ROWS;
+};
+
+// What a cell's character looks like on the wire: printable ASCII as it
+// is, anything else as '?', so no byte of the model can form a sequence.
+inline char shown_char(std::uint8_t ch) { return ch >= 32 && ch < 127 ? static_cast<char>(ch) : '?'; }
+
+}  // namespace console

@@ -1,0 +1,85 @@
+// The 80x25 text screen as the console operations leave it: cells, cursor,
+// window and current colours. No I/O; the renderer brings a terminal to it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace console {
+
+constexpr int SCREEN_COLS = 80;
+constexpr int SCREEN_ROWS = 25;
+
+// Colour of a cell: 0..15, or the terminal's own default colour.
+constexpr std::uint8_t DEFAULT_COLOUR = 0xFF;
+
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t fg = DEFAULT_COLOUR;
+    std::uint8_t bg = DEFAULT_COLOUR;
+    bool operator==(const Cell&) const = default;
+};
+
+// A block of whole rows moved by a row insert, delete or window scroll.
+// count > 0 moves the rows up (toward top), count < 0 moves them down;
+// the rows it opens are blank in fill's colours.
+struct RowShift {
+    int top = 0;     // first screen row of the block, 1-based
+    int bottom = 0;  // last screen row of the block
+    int count = 0;
+    Cell fill;
+};
+
+class Screen {
+public:
+    static constexpr int MAX_SHIFTS = 16;
+
+    Screen();
+
+    // The console operations, with window-relative 1-based coordinates.
+    void set_mode();
+    void window(int left, int top, int right, int bottom);
+    void go_to(int col, int row);
+    void clear();
+    void clear_eol();
+    void write(const char* text);
+    void insert_row();
+    void delete_row();
+    void set_fg(int colour);
+    void set_bg(int colour);
+
+    // Screen-absolute, 1-based.
+    const Cell& at(int col, int row) const { return cells_[row - 1][col - 1]; }
+    int cursor_col() const { return win_left_ + cur_col_ - 1; }
+    int cursor_row() const { return win_top_ + cur_row_ - 1; }
+    int win_left() const { return win_left_; }
+    int win_top() const { return win_top_; }
+    int win_right() const { return win_right_; }
+    int win_bottom() const { return win_bottom_; }
+    std::uint8_t fg() const { return fg_; }
+    std::uint8_t bg() const { return bg_; }
+
+    // Row moves since the last take_shifts(), oldest first. A run of moves
+    // too long to keep is dropped whole (shifts_lost); the cells are still
+    // right, only the hint to scroll the terminal is gone.
+    int shift_count() const { return shift_count_; }
+    const RowShift& shift(int i) const { return shifts_[i]; }
+    bool shifts_lost() const { return shifts_lost_; }
+    void take_shifts();
+
+private:
+    Cell blank() const { return Cell{' ', fg_, bg_}; }
+    void shift_rows(int top, int bottom, int count);
+    void note_shift(int top, int bottom, int count);
+    void line_feed();
+
+    std::array<std::array<Cell, SCREEN_COLS>, SCREEN_ROWS> cells_;
+    int win_left_ = 1, win_top_ = 1, win_right_ = SCREEN_COLS, win_bottom_ = SCREEN_ROWS;
+    int cur_col_ = 1, cur_row_ = 1;  // relative to the window
+    std::uint8_t fg_ = DEFAULT_COLOUR, bg_ = DEFAULT_COLOUR;
+    std::array<RowShift, MAX_SHIFTS> shifts_;
+    int shift_count_ = 0;
+    bool shifts_lost_ = false;
+};
+
+}  // namespace console

@@ -1,0 +1,77 @@
+// The entry, the screen frame and the main loop with its key dispatch.
+#include "viewer/viewer.h"
+
+#include "console/con.h"
+#include "document/doc_rows.h"
+
+std::int16_t top_row = 1;
+std::int16_t drawn_top = 0;
+std::int16_t last_top = 0;
+std::int16_t key_code = 0;
+std::int16_t ext_code = 0;
+std::int16_t paint_row = 0;
+std::int16_t paint_doc = 0;
+
+namespace {
+constexpr int BLACK = 0;
+constexpr int LIGHT_GRAY = 7;
+constexpr const char* TITLE = "                        Quillabentrox V3.6 Documentation                       ";
+constexpr const char* KEY_HELP = "    Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!    ";
+}  // namespace
+
+void viewer_main() {
+    last_top = DOC_ROW_COUNT - TEXT_AREA_ROWS;
+    draw_frame();
+    run_viewer();
+    con_clear();
+}
+
+void draw_frame() {
+    con_set_mode(2);
+    con_clear();
+    con_set_bg(LIGHT_GRAY);
+    con_set_fg(BLACK);
+    con_write(TITLE);
+    con_goto(1, 25);
+    // 79 characters: the last cell of row 25 is never written, or the
+    // cursor would wrap below the screen and scroll it.
+    con_write(KEY_HELP);
+    con_set_bg(BLACK);
+    con_set_fg(LIGHT_GRAY);
+}
+
+void repaint_text_area() {
+    for (paint_row = 2; paint_row <= 24; ++paint_row) {
+        paint_doc = static_cast<std::int16_t>(top_row + paint_row - 2);
+        con_goto(4, paint_row);
+        con_clear_eol();
+        con_write(doc_rows[paint_doc]);
+    }
+}
+
+void read_key() {
+    key_code = 0;
+    ext_code = 0;
+    key_code = static_cast<std::int16_t>(con_get_code());
+    if (con_key_waiting()) ext_code = static_cast<std::int16_t>(con_get_code());
+}
+
+void run_viewer() {
+    while (key_code != 27) {
+        con_window(1, 1, 80, 25);
+        if (drawn_top != top_row) {
+            repaint_text_area();
+            drawn_top = top_row;
+        }
+        con_goto(1, 25);
+        read_key();
+        if (ext_code == 80) scroll_down_one();
+        if (ext_code == 72) scroll_up_one();
+        if (ext_code == 73) top_row = static_cast<std::int16_t>(top_row - TEXT_AREA_ROWS);
+        if (ext_code == 71) top_row = 1;
+        if (top_row < 1) top_row = 1;
+        if (ext_code == 81) top_row = static_cast<std::int16_t>(top_row + TEXT_AREA_ROWS);
+        if (ext_code == 79) top_row = last_top;
+        if (top_row > last_top) top_row = last_top;
+    }
+}

@@ -1,0 +1,23 @@
+// The reader's own logic: the entry, the frame, the main loop and the
+// one-row moves, as free functions over a few global integers.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::int16_t TEXT_AREA_ROWS = 23;
+
+extern std::int16_t top_row;    // document row on screen row 2
+extern std::int16_t drawn_top;  // top_row the text area last showed
+extern std::int16_t last_top;   // largest top_row
+extern std::int16_t key_code;   // first code of the last key
+extern std::int16_t ext_code;   // code waiting right behind it, or 0
+extern std::int16_t paint_row;  // repaint's screen row
+extern std::int16_t paint_doc;  // repaint's document row
+
+void viewer_main();
+void draw_frame();
+void run_viewer();
+void repaint_text_area();
+void read_key();
+void scroll_down_one();
+void scroll_up_one();
