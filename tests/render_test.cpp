@@ -1,0 +1,178 @@
+// The renderer against libvterm: after every frame of random console
+// operations the emulator must show exactly the model, on windows of the
+// frame's size and larger, through resizes and the too-small notice.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/render.h"
+#include "console/screen.h"
+#include "tests/support/vterm_screen.h"
+
+using console::Renderer;
+using console::Screen;
+using test_support::differences;
+using test_support::VtermScreen;
+
+namespace {
+
+// One random console operation, weighted toward what the reader does.
+void random_op(Screen& s, std::mt19937& rng) {
+    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+    switch (pick(0, 11)) {
+        case 0: {
+            int l = pick(1, 80), t = pick(1, 25);
+            s.window(l, t, pick(l, 80), pick(t, 25));
+            break;
+        }
+        case 1: s.window(1, 1, 80, pick(20, 25)); break;
+        case 2: s.go_to(pick(1, 82), pick(1, 26)); break;
+        case 3: if (pick(0, 5) == 0) s.clear(); break;
+        case 4: s.clear_eol(); break;
+        case 5:
+        case 6: {
+            std::string text;
+            int n = pick(0, 70);
+            for (int i = 0; i < n; ++i) {
+                int kind = pick(0, 40);
+                text += kind == 0 ? '\n' : kind == 1 ? static_cast<char>(pick(1, 31)) : kind == 2 ? static_cast<char>(pick(127, 255)) : static_cast<char>(pick(32, 126));
+            }
+            s.write(text.c_str());
+            break;
+        }
+        case 7: s.insert_row(); break;
+        case 8: s.delete_row(); break;
+        case 9: s.set_fg(pick(0, 3) == 0 ? pick(0, 15) : pick(0, 1) * 7); break;
+        case 10: s.set_bg(pick(0, 3) == 0 ? pick(0, 7) : pick(0, 1) * 7); break;
+        case 11: if (pick(0, 20) == 0) s.set_mode(); break;
+    }
+}
+
+struct Rig {
+    Screen model;
+    Renderer renderer;
+    VtermScreen term;
+    std::string last;
+
+    Rig(int cols, int rows) : term(cols, rows) { renderer.set_size(cols, rows); }
+    void frame() {
+        last.clear();
+        renderer.render(model, last);
+        term.feed(last);
+    }
+};
+
+}  // namespace
+
+TEST(Renderer, RandomOperationsShowExactlyTheModel) {
+    const std::pair<int, int> sizes[] = {{80, 25}, {81, 25}, {80, 26}, {100, 30}, {200, 60}};
+    for (auto [cols, rows] : sizes) {
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows) + " seed " + std::to_string(seed));
+            std::mt19937 rng(seed);
+            Rig rig(cols, rows);
+            for (int f = 0; f < 150; ++f) {
+                int ops = 1 + static_cast<int>(rng() % (rng() % 5 == 0 ? 60 : 4));
+                for (int i = 0; i < ops; ++i) random_op(rig.model, rng);
+                rig.frame();
+                ASSERT_EQ(differences(rig.term, rig.model), "") << "frame " << f;
+            }
+        }
+    }
+}
+
+TEST(Renderer, AnUnchangedModelCostsNothing) {
+    Rig rig(80, 25);
+    rig.model.set_bg(7);
+    rig.model.write("hello");
+    rig.frame();
+    EXPECT_FALSE(rig.last.empty());
+    rig.frame();
+    EXPECT_EQ(rig.last, "");
+    rig.model.go_to(1, 25);
+    rig.frame();
+    EXPECT_EQ(rig.last, "\x1b[25H");
+}
+
+TEST(Renderer, ControlBytesInTheModelNeverReachTheWire) {
+    Rig rig(80, 25);
+    std::string nasty;
+    for (int c = 1; c < 256; ++c)
+        if (c != '\n') nasty += static_cast<char>(c);
+    rig.model.go_to(1, 5);
+    rig.model.write("\x1b[2J\x1b]0;title\x07\x9b" "31m");
+    rig.model.write(nasty.c_str());
+    rig.frame();
+    // Whatever the model holds, every byte outside the renderer's own
+    // sequences is printable: strip the sequences and look at the rest.
+    std::string plain;
+    for (std::size_t i = 0; i < rig.last.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(rig.last[i]);
+        if (c == 0x1b) {
+            ASSERT_LT(i + 1, rig.last.size());
+            ASSERT_EQ(rig.last[i + 1], '[') << "only CSI sequences are sent";
+            i += 2;
+            while (i < rig.last.size() && !(rig.last[i] >= 0x40 && rig.last[i] <= 0x7e)) ++i;
+            continue;
+        }
+        if (c == '\r' || c == '\n') continue;
+        ASSERT_TRUE(c >= 32 && c < 127) << "byte " << int(c) << " at " << i;
+        plain += static_cast<char>(c);
+    }
+    EXPECT_NE(plain.find("?[2J?]0;title??31m"), std::string::npos) << plain;
+    EXPECT_EQ(differences(rig.term, rig.model), "");
+}
+
+TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
+    Rig rig(80, 25);
+    rig.model.set_bg(7);
+    rig.model.set_fg(0);
+    rig.model.write("title");
+    rig.model.go_to(1, 25);
+    rig.model.write("bar");
+    rig.frame();
+
+    rig.term.resize(60, 20);
+    rig.renderer.set_size(60, 20);
+    rig.frame();
+    const int mid = (20 - 2) / 2 + 1;
+    std::string line1 = rig.term.row_text(mid), line2 = rig.term.row_text(mid + 1);
+    EXPECT_NE(line1.find("The manual needs a window of at least 80x25."), std::string::npos) << line1;
+    EXPECT_NE(line2.find("This window is 60x20."), std::string::npos) << line2;
+    EXPECT_EQ(line2.find_first_not_of(' '), (60 - 21) / 2u);
+    rig.model.go_to(10, 10);
+    rig.model.write("more");
+    rig.frame();
+    EXPECT_EQ(rig.last, "") << "the notice stays while the window is small";
+
+    rig.term.resize(30, 5);  // narrower than the notice: cut, not wrapped
+    rig.renderer.set_size(30, 5);
+    rig.frame();
+    EXPECT_EQ(rig.term.row_text(2), "The manual needs a window of a");
+    EXPECT_EQ(rig.term.row_text(3), "     This window is 30x5.     ");
+
+    for (auto [cols, rows] : {std::pair{80, 25}, {120, 40}, {80, 25}}) {
+        rig.term.resize(cols, rows);
+        rig.renderer.set_size(cols, rows);
+        rig.frame();
+        EXPECT_EQ(differences(rig.term, rig.model), "") << cols << "x" << rows;
+    }
+    EXPECT_EQ(rig.term.row_text(1).substr(0, 5), "title");
+}
+
+TEST(Renderer, RestoreHandsBackModesAndPlacesTheCursor) {
+    Rig rig(80, 25);
+    rig.model.set_bg(7);
+    rig.model.write("x");
+    rig.frame();
+    std::string out;
+    rig.renderer.restore(out, 1, 1);
+    EXPECT_EQ(out, "\x1b[m\x1b[r\x1b[?7h");
+    out.clear();
+    rig.renderer.restore(out, 1, 0);  // below the frame: a new line at the bottom
+    EXPECT_EQ(out, "\x1b[m\x1b[r\x1b[?7h\x1b[25H\r\n");
+    // After a restore nothing about the terminal is assumed.
+    rig.frame();
+    EXPECT_EQ(rig.last.substr(0, 8), "\x1b[m\x1b[?7l");
+}

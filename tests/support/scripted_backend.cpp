@@ -1,0 +1,73 @@
+// The scripted backend and the fresh-repaint comparison.
+#include "tests/support/scripted_backend.h"
+
+#include <sstream>
+
+#include "tests/support/manual_rows.h"
+#include "viewer/viewer.h"
+
+namespace test_support {
+
+ScriptedBackend::ScriptedBackend(int cols, int rows) : term(cols, rows) { renderer.set_size(cols, rows); }
+
+void ScriptedBackend::render(console::Screen& screen) {
+    std::string bytes;
+    renderer.render(screen, bytes);
+    term.feed(bytes);
+    frames.push_back(std::move(bytes));
+}
+
+void ScriptedBackend::wait_input(console::Screen& screen, console::CodeQueue& queue) {
+    render(screen);
+    if (on_wait) on_wait(screen);
+    if (next_ < script_.size()) {
+        for (std::uint8_t code : script_[next_++]) queue.push(code);
+    } else {
+        queue.push(27);
+    }
+}
+
+void run_viewer_with(ScriptedBackend& backend) {
+    top_row = 1;
+    drawn_top = 0;
+    last_top = 0;
+    key_code = 0;
+    ext_code = 0;
+    console::con_screen() = console::Screen{};
+    while (!console::con_queue().empty()) console::con_queue().pop();
+    console::con_attach(&backend);
+    viewer_main();
+    backend.render(console::con_screen());
+    console::con_attach(nullptr);
+}
+
+std::string frame_differences(const console::Screen& screen, int top) {
+    static const std::string title = "                        Quillabentrox V3.6 Documentation                       ";
+    static const std::string help = "    Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!    ";
+    const auto& rows = manual_rows();
+    std::ostringstream why;
+    for (int r = 1; r <= 25; ++r) {
+        std::string want;
+        if (r == 1) want = title;
+        else if (r == 25) want = help;
+        else want = "   " + rows.at(static_cast<std::size_t>(top + r - 2));
+        want.resize(80, ' ');
+        std::string got;
+        for (int c = 1; c <= 80; ++c) got += console::shown_char(screen.at(c, r).ch);
+        if (got != want) {
+            why << "row " << r << " at top " << top << ":\n  got  [" << got << "]\n  want [" << want << "]";
+            return why.str();
+        }
+        for (int c = 1; c <= 80; ++c) {
+            const console::Cell& cell = screen.at(c, r);
+            const bool bar = r == 1 || r == 25;
+            if (bar && c <= 79 && (cell.fg != 0 || cell.bg != 7)) why << "bar colours wrong at (" << c << "," << r << ")";
+            if (!bar && c >= 4 && (cell.fg != 7 || cell.bg != 0)) why << "text colours wrong at (" << c << "," << r << ")";
+            if (bar && c == 80 && !(cell == console::Cell{})) why << "column 80 of a bar is not in normal colours";
+            if (!why.str().empty()) return why.str();
+        }
+    }
+    return {};
+}
+
+}  // namespace test_support

@@ -1,0 +1,58 @@
+// Runs the real viewer over the console model with keys from a script,
+// rendering each frame into an independent emulator as the terminal would.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/con.h"
+#include "console/render.h"
+#include "tests/support/vterm_screen.h"
+
+namespace test_support {
+
+using Burst = std::vector<std::uint8_t>;
+
+// Bursts of codes: each arrives whole while the reader waits, so all but
+// its first code are already waiting when the reader tests for them.
+class ScriptedBackend final : public console::Backend {
+public:
+    explicit ScriptedBackend(int cols = 80, int rows = 25);
+
+    void add(Burst burst) { script_.push_back(std::move(burst)); }
+    void add_times(const Burst& burst, int times) {
+        for (int i = 0; i < times; ++i) add(burst);
+    }
+
+    // Called at every wait after the frame is rendered, before the next
+    // burst arrives.
+    std::function<void(const console::Screen&)> on_wait;
+
+    void poll_input(console::CodeQueue&) override {}
+    void wait_input(console::Screen& screen, console::CodeQueue& queue) override;
+    void render(console::Screen& screen);
+
+    std::vector<std::string> frames;  // the bytes of every frame, in order
+    VtermScreen term;
+    console::Renderer renderer;
+
+private:
+    std::vector<Burst> script_;
+    std::size_t next_ = 0;
+};
+
+// Resets the viewer's state and the console, runs the viewer to its end
+// (Esc once the script is used up) and renders the last frame.
+void run_viewer_with(ScriptedBackend& backend);
+
+// Empty when the screen shows the frame with the text area painted fresh
+// from manual.txt at top (rows 1 and 25 the bars, cursor not checked).
+std::string frame_differences(const console::Screen& screen, int top);
+
+namespace key {
+inline const Burst up{0, 72}, down{0, 80}, pgup{0, 73}, pgdn{0, 81}, home{0, 71}, end{0, 79};
+}
+
+}  // namespace test_support

@@ -1,0 +1,198 @@
+// The viewer driven by scripted key codes through the console model: the
+// screen after every pass against the manual's rows, the clamps, the
+// dispatch order, and what an ignored key costs on the wire.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+#include "tests/support/manual_rows.h"
+#include "tests/support/scripted_backend.h"
+#include "viewer/viewer.h"
+
+using namespace test_support;
+namespace k = test_support::key;
+
+namespace {
+
+// Runs the script, checking the screen at every wait against a fresh
+// repaint at the top_row that the viewer holds then.
+struct ViewerRun {
+    ScriptedBackend backend;
+    std::vector<int> tops;  // top_row at each wait
+
+    explicit ViewerRun(const std::vector<Burst>& script, int cols = 80, int rows = 25) : backend(cols, rows) {
+        for (const Burst& b : script) backend.add(b);
+        backend.on_wait = [this](const console::Screen& screen) {
+            tops.push_back(top_row);
+            ASSERT_EQ(frame_differences(screen, top_row), "");
+            ASSERT_EQ(screen.cursor_col(), 1);
+            ASSERT_EQ(screen.cursor_row(), 25);
+            ASSERT_EQ(differences(backend.term, screen), "");
+        };
+        run_viewer_with(backend);
+    }
+};
+
+}  // namespace
+
+TEST(Viewer, StartsOnRowsOneToTwentyThreeAndLeavesABlankScreen) {
+    ViewerRun run({});
+    EXPECT_EQ(run.tops, std::vector<int>{1});
+    const console::Screen& s = console::con_screen();
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.at(c, r), (console::Cell{' ', 7, 0})) << c << "," << r;
+    EXPECT_EQ(s.cursor_col(), 1);
+    EXPECT_EQ(s.cursor_row(), 1);
+    EXPECT_EQ(differences(run.backend.term, s), "");
+}
+
+TEST(Viewer, PageMovesAndJumpsClampToTheDocument) {
+    struct Case {
+        int from;
+        Burst key;
+        int to;
+    };
+    const Case cases[] = {
+        {1, k::pgup, 1},     {24, k::pgup, 1},    {25, k::pgup, 2},    {300, k::pgup, 277},
+        {532, k::pgdn, 555}, {533, k::pgdn, 556}, {556, k::pgdn, 556}, {1, k::pgdn, 24},
+        {300, k::home, 1},   {300, k::end, 556},  {556, k::end, 556},  {1, k::home, 1},
+        {556, k::down, 556}, {555, k::down, 556}, {1, k::up, 1},       {2, k::up, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.from));
+        // Reach the start row with page moves and single steps.
+        std::vector<Burst> script;
+        int at = 1;
+        while (at + 23 <= c.from) script.push_back(k::pgdn), at += 23;
+        while (at < c.from) script.push_back(k::down), ++at;
+        script.push_back(c.key);
+        ViewerRun run(script);
+        ASSERT_GE(run.tops.size(), 2u);
+        EXPECT_EQ(run.tops[run.tops.size() - 2], c.from);
+        EXPECT_EQ(run.tops.back(), c.to);
+    }
+}
+
+TEST(Viewer, KeysThatChangeNothingWriteNothing) {
+    // Ignored keys and moves at a limit: the cursor is already parked, so
+    // the frame after them is empty.
+    const std::vector<Burst> idle = {
+        {'x'}, {'P'}, {'H'}, {'I'}, {'G'}, {'Q'}, {'O'}, {0, 75}, {0, 77}, {0, 59}, {0, 134}, {13}, {0, 3},
+    };
+    for (int at_end = 0; at_end < 2; ++at_end) {
+        std::vector<Burst> script;
+        if (at_end) script.push_back(k::end);
+        script.insert(script.end(), idle.begin(), idle.end());
+        for (const Burst& b : at_end ? std::vector<Burst>{k::end, k::pgdn, k::down} : std::vector<Burst>{k::home, k::pgup, k::up})
+            script.push_back(b);
+        ViewerRun run(script);
+        const auto& frames = run.backend.frames;
+        const std::size_t first_idle = at_end ? 2 : 1;
+        ASSERT_GE(frames.size(), first_idle + idle.size() + 3);
+        for (std::size_t i = first_idle; i < frames.size() - 1; ++i) EXPECT_EQ(frames[i], "") << "frame " << i;
+        for (int t : run.tops) EXPECT_EQ(t, at_end ? (t == 1 ? 1 : 556) : 1);
+    }
+}
+
+TEST(Viewer, CodesTypedHardBehindAnotherKeyActOnTheSecondTest) {
+    struct Case {
+        const char* name;
+        std::vector<Burst> script;
+        int top;  // at the last wait
+    };
+    const Case cases[] = {
+        {"P behind a key is Down", {{'a', 'P'}}, 2},
+        {"H behind a key is Up", {k::pgdn, {'a', 'H'}}, 23},
+        {"I behind a key is PgUp", {k::end, {'a', 'I'}}, 533},
+        {"G behind a key is Home", {k::end, {'a', 'G'}}, 1},
+        {"Q behind a key is PgDn", {{'a', 'Q'}}, 24},
+        {"O behind a key is End", {{'a', 'O'}}, 556},
+        {"Esc behind a key is ignored", {{'a', 27}, k::down}, 2},
+        {"a key before an arrow eats its 0; the scan code is lost", {{'a', 0, 80}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerRun run(c.script);
+        EXPECT_EQ(run.tops.back(), c.top);
+    }
+}
+
+TEST(Viewer, EscWithUpWaitingClearsOnlyTheReducedWindow) {
+    ViewerRun run({k::pgdn, {27, 'H'}});
+    EXPECT_EQ(top_row, 23);
+    const console::Screen& s = console::con_screen();
+    for (int r = 1; r <= 24; ++r)
+        for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.at(c, r), (console::Cell{' ', 7, 0}));
+    EXPECT_EQ(s.at(5, 25).ch, 'P');  // the key-help bar stays
+    EXPECT_EQ(s.cursor_row(), 1);
+    EXPECT_EQ(differences(run.backend.term, s), "");
+}
+
+TEST(Viewer, EveryTopRowOneRowAtATimeBothWays) {
+    std::vector<Burst> script;
+    for (int i = 0; i < 560; ++i) script.push_back(k::down);
+    for (int i = 0; i < 560; ++i) script.push_back(k::up);
+    ViewerRun run(script);
+    ASSERT_EQ(run.tops.size(), 1121u);
+    for (int i = 0; i <= 1120; ++i) {
+        int want = i <= 555 ? 1 + i : i <= 560 ? 556 : std::max(1, 556 - (i - 560));
+        ASSERT_EQ(run.tops[i], want) << i;
+    }
+    // A one-row move costs the new row's text and a few bytes: one
+    // scroll, the row, the cursor park.
+    const auto& rows = manual_rows();
+    for (int i = 1; i <= 1120; ++i) {
+        const std::string& f = run.backend.frames[i];
+        if (run.tops[i] == run.tops[i - 1]) {
+            EXPECT_EQ(f, "") << i;
+            continue;
+        }
+        const bool down = run.tops[i] > run.tops[i - 1];
+        const std::size_t text = rows[run.tops[i] + (down ? 22 : 0)].size();
+        EXPECT_LE(f.size(), text + 24) << "frame " << i;
+    }
+}
+
+TEST(Viewer, RandomWalksMatchAFreshRepaintOnEveryWindowSize) {
+    const Burst keys[] = {k::up, k::down, k::pgup, k::pgdn, k::home, k::end, {'x'}};
+    const std::pair<int, int> sizes[] = {{80, 25}, {81, 26}, {132, 43}};
+    std::mt19937 rng(20261220);
+    for (auto [cols, rows] : sizes) {
+        SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+        std::vector<Burst> script;
+        for (int i = 0; i < 1500; ++i) {
+            // Mostly single steps, with runs of them arriving as one burst.
+            int pick = static_cast<int>(rng() % 10);
+            if (pick < 7) {
+                Burst b;
+                const Burst& step = pick < 4 ? k::down : k::up;
+                int n = 1 + static_cast<int>(rng() % (rng() % 4 == 0 ? 30 : 2));
+                for (int j = 0; j < n; ++j) b.insert(b.end(), step.begin(), step.end());
+                script.push_back(b);
+            } else {
+                script.push_back(keys[rng() % std::size(keys)]);
+            }
+        }
+        ViewerRun run(script, cols, rows);
+        EXPECT_EQ(run.tops.size(), script.size() + 1);
+    }
+}
+
+TEST(Viewer, ABurstOfDownsIsOneFrameWithOneScroll) {
+    for (int n : {2, 5, 22, 23, 40}) {
+        SCOPED_TRACE(n);
+        Burst burst;
+        for (int i = 0; i < n; ++i) burst.insert(burst.end(), k::down.begin(), k::down.end());
+        ViewerRun run({k::pgdn, burst});
+        ASSERT_EQ(run.tops.size(), 3u);
+        EXPECT_EQ(run.tops[2], 24 + n);
+        const std::string& f = run.backend.frames[2];
+        // Row deletes in the frame, as CSI [n] M.
+        static const std::regex delete_rows("\x1b\\[([0-9]*)M");
+        std::vector<std::string> counts;
+        for (std::sregex_iterator it(f.begin(), f.end(), delete_rows), end; it != end; ++it) counts.push_back((*it)[1]);
+        if (n < 23) EXPECT_EQ(counts, std::vector<std::string>{std::to_string(n)});
+        else EXPECT_TRUE(counts.empty());  // everything moved out: painted, not scrolled
+    }
+}
