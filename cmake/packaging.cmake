@@ -17,10 +17,10 @@ set(CPACK_PACKAGE_VENDOR "Brightfield Learning Software")
 set(CPACK_PACKAGE_CONTACT "${QDOC_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal reader for the Quillabentrox V3.6 user manual")
 set(CPACK_PACKAGE_DESCRIPTION
-    "quillabentrox-doc shows the user manual of Quillabentrox V3.6, an arithmetic
-practice program for children, on a full-screen 80x25 terminal page. The manual
-is compiled into the program: it takes no options and reads no files, no
-environment and no terminfo.")
+    "quillabentrox-doc shows the user manual of Quillabentrox V3.6, an
+arithmetic practice program for children, on a full-screen 80x25
+terminal page. The manual is compiled into the program: it takes no
+options and reads no files, no environment and no terminfo.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY quillabentrox-doc)
 set(CPACK_STRIP_FILES ON)
 # Package the installed tree under /usr, whatever prefix a plain install uses.

@@ -58,7 +58,7 @@ private:
     void read_size();
     void read_input(CodeQueue& queue);
     void push(CodeQueue& queue);
-    void service_signals(CodeQueue& queue);
+    void service_signals();
     void suspend();
     [[noreturn]] void die_by(int sig);
     void send(const std::string& bytes);
@@ -164,7 +164,7 @@ void Terminal::read_input(CodeQueue& queue) {
 }
 
 void Terminal::poll_input(CodeQueue& queue) {
-    service_signals(queue);
+    service_signals();
     if (ended_) {
         push(queue);
         return;
@@ -177,7 +177,7 @@ void Terminal::poll_input(CodeQueue& queue) {
 
 void Terminal::wait_input(Screen& screen, CodeQueue& queue) {
     while (queue.empty()) {
-        service_signals(queue);
+        service_signals();
         if (!queue.empty()) break;
         frame_.clear();
         renderer_.render(screen, frame_);
@@ -203,25 +203,25 @@ void Terminal::wait_input(Screen& screen, CodeQueue& queue) {
     }
 }
 
-void Terminal::service_signals(CodeQueue& queue) {
+void Terminal::service_signals() {
     for (int sig : FATAL)
         if (pending_signal[sig]) die_by(sig);
     if (pending_signal[SIGTSTP]) {
         pending_signal[SIGTSTP] = 0;
         suspend();
     }
-    if (pending_signal[SIGCONT]) {
+    const bool continued = pending_signal[SIGCONT];
+    if (continued) {
         // Continued, by us after Ctrl-Z or after a stop from elsewhere: the
         // terminal may have been changed meanwhile, so take it over afresh.
         pending_signal[SIGCONT] = 0;
         enter_raw();
         renderer_.invalidate();
     }
-    if (pending_signal[SIGWINCH] || pending_signal[SIGCONT]) {
+    if (pending_signal[SIGWINCH] || continued) {
         pending_signal[SIGWINCH] = 0;
         read_size();
     }
-    (void)queue;
 }
 
 void Terminal::suspend() {

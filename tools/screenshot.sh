@@ -29,8 +29,8 @@ work=$(mktemp -d)
 xvfb_pid=
 xterm_pid=
 cleanup() {
-  [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$xterm_pid" ]; then kill "$xterm_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,9 +40,11 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY
 
 # The child notes xterm's text window and, at the end, the reader's exit status.
+# shellcheck disable=SC2016  # expanded by the child's sh
 xterm -geometry 80x25 -fa 'DejaVu Sans Mono' -fs 12 -bg black -fg gray90 +sb -b 4 \
   -title quillabentrox-doc \
   -e sh -c 'echo "$WINDOWID" > "$1/window"; "$2"; echo $? > "$1/status"' sh "$work" "$prog" \

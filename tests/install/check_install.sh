@@ -21,8 +21,10 @@ page=$tmp/prefix/share/man/man1/quillabentrox-doc.1
 command -v groff >/dev/null || fail "groff is missing (Debian package groff-base)"
 lint=$(LC_ALL=C groff -ww -z -man "$page" 2>&1)
 status=$?
-[ "$status" = 0 ] && [ -z "$lint" ] || fail "groff -ww -z -man on the page (status $status):
+if [ "$status" != 0 ] || [ -n "$lint" ]; then
+  fail "groff -ww -z -man on the page (status $status):
 $lint"
+fi
 # The page's header carries the project's version.
 grep -q "^\.TH QUILLABENTROX-DOC 1 .*\"quillabentrox-doc $version\"" "$page" ||
   fail "the page's .TH line does not name version $version"
