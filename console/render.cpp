@@ -246,6 +246,13 @@ void Renderer::put(const Cell& cell, int col, int row, std::string& out) {
     }
 }
 
+bool Renderer::vertical_ok(int row) const {
+    // Cursor up and down stop at the scroll region's margins.
+    if (!region_known_) return false;
+    if (row > cur_row_) return !(cur_row_ <= region_bottom_ && row > region_bottom_);
+    return !(cur_row_ >= region_top_ && row < region_top_);
+}
+
 bool Renderer::lf_safe() const {
     return region_known_ && cursor_known_ && cur_row_ != region_bottom_ && cur_row_ < rows_;
 }
@@ -287,14 +294,16 @@ void Renderer::move(int col, int row, std::string& out) {
                 consider(s);
             }
         } else {
-            std::string vert;  // keeps the column
-            if (row > cur_row_) csi(vert, row - cur_row_, 'B');
-            else csi(vert, cur_row_ - row, 'A');
-            if (col == cur_col_) consider(vert);
-            s.assign(1, '\r');
-            s += vert;
-            if (col > 1) csi(s, col - 1, 'C');
-            consider(s);
+            if (vertical_ok(row)) {
+                std::string vert;  // keeps the column
+                if (row > cur_row_) csi(vert, row - cur_row_, 'B');
+                else csi(vert, cur_row_ - row, 'A');
+                if (col == cur_col_) consider(vert);
+                s.assign(1, '\r');
+                s += vert;
+                if (col > 1) csi(s, col - 1, 'C');
+                consider(s);
+            }
             // A line feed only ever to column 1: output translation may
             // turn it into CR LF.
             if (col == 1 && row == cur_row_ + 1 && lf_safe()) consider(cur_col_ == 1 ? "\n" : "\r\n");

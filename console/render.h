@@ -44,6 +44,7 @@ private:
     void set_pen(Pen pen, std::string& out);
     void put(const Cell& cell, int col, int row, std::string& out);
     bool lf_safe() const;
+    bool vertical_ok(int row) const;
     int differing(const Screen& screen, int top, int bottom) const;
 
     int cols_ = SCREEN_COLS, rows_ = SCREEN_ROWS;

@@ -19,7 +19,7 @@ std::uint8_t colour_of(const VTermColor& c, bool fg) {
 
 }  // namespace
 
-VtermScreen::VtermScreen(int cols, int rows) : cols_(cols), rows_(rows) {
+VtermScreen::VtermScreen(int cols, int rows) : strict_(cols, rows), cols_(cols), rows_(rows) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -28,12 +28,16 @@ VtermScreen::VtermScreen(int cols, int rows) : cols_(cols), rows_(rows) {
 
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
-void VtermScreen::feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+void VtermScreen::feed(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    strict_.feed(bytes);
+}
 
 void VtermScreen::resize(int cols, int rows) {
     cols_ = cols;
     rows_ = rows;
     vterm_set_size(vt_, rows, cols);
+    strict_.resize(cols, rows);
 }
 
 TermCell VtermScreen::cell(int col, int row) const {
@@ -82,6 +86,10 @@ std::string differences(const VtermScreen& term, const console::Screen& model, b
     if (check_cursor && (term.cursor_col() != model.cursor_col() || term.cursor_row() != model.cursor_row())) {
         why << "cursor: terminal (" << term.cursor_col() << "," << term.cursor_row() << "), model ("
             << model.cursor_col() << "," << model.cursor_row() << ")";
+    } else if (check_cursor && (term.strict_cursor().col() != model.cursor_col() ||
+                                term.strict_cursor().row() != model.cursor_row())) {
+        why << "cursor, with the scroll region's margins: terminal (" << term.strict_cursor().col() << ","
+            << term.strict_cursor().row() << "), model (" << model.cursor_col() << "," << model.cursor_row() << ")";
     }
     return why.str();
 }

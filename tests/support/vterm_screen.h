@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "tests/support/strict_cursor.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -36,8 +37,11 @@ public:
     std::string row_text(int row) const;  // the whole row, trailing blanks kept
     int cursor_col() const;
     int cursor_row() const;
+    // Where xterm's stricter cursor rules put the cursor.
+    const StrictCursor& strict_cursor() const { return strict_; }
 
 private:
+    StrictCursor strict_;
     VTerm* vt_;
     VTermScreen* screen_;
     int cols_, rows_;
