@@ -39,6 +39,24 @@ void on_signal(int sig) {
     errno = saved;
 }
 
+void install_handler(int sig) {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+// Delivers sig with its default action (stop or death) at once.
+void raise_default(int sig) {
+    std::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
 std::int64_t now_ms() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -59,6 +77,7 @@ private:
     void read_input(CodeQueue& queue);
     void push(CodeQueue& queue);
     void service_signals();
+    void hand_back();
     void suspend();
     [[noreturn]] void die_by(int sig);
     void send(const std::string& bytes);
@@ -85,11 +104,7 @@ void Terminal::open() {
             fcntl(fd, F_SETFL, O_NONBLOCK);  // the pipe is ours alone
         }
     }
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : HANDLED) sigaction(sig, &sa, nullptr);
+    for (int sig : HANDLED) install_handler(sig);
     // A closed output is an ended session, seen as EPIPE, not a death that
     // would leave the terminal raw.
     std::signal(SIGPIPE, SIG_IGN);
@@ -224,36 +239,23 @@ void Terminal::service_signals() {
     }
 }
 
-void Terminal::suspend() {
+void Terminal::hand_back() {
     frame_.clear();
     renderer_.restore(frame_, 1, 0);
     send(frame_);
     leave_raw();
-    std::signal(SIGTSTP, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);  // stopped here until continued
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &sa, nullptr);
+}
+
+void Terminal::suspend() {
+    hand_back();
+    raise_default(SIGTSTP);  // stopped here until continued
+    install_handler(SIGTSTP);
     pending_signal[SIGCONT] = 1;  // take the terminal back even if SIGCONT was caught before
 }
 
 void Terminal::die_by(int sig) {
-    frame_.clear();
-    renderer_.restore(frame_, 1, 0);
-    send(frame_);
-    leave_raw();
-    std::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    hand_back();
+    raise_default(sig);
     _exit(128 + sig);
 }
 

@@ -8,18 +8,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build-shot}
 out=$repo/docs/screenshot.png
 
-need=(cmake g++ make xterm xvfb xdotool imagemagick fonts-dejavu-core)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=()
-  [ "$(id -u)" = 0 ] || sudo=(sudo)
-  echo "Installing: ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$repo/tools/need-packages.sh" cmake g++ make xterm xvfb xdotool imagemagick fonts-dejavu-core
 
 cmake -S "$repo" -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillabentrox-doc >/dev/null
