@@ -1,0 +1,464 @@
+// The pseudo-terminal session and its small job-control shell.
+#include "tests/pty/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace pty_test {
+namespace {
+
+constexpr char FG = 'f';  // shell command: put the job in the foreground and continue it
+
+[[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
+
+void set_flags(int fd, int fl_add) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (fl_add) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | fl_add);
+}
+
+void write_all(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// The program, in the child of the shell: its own process group, the
+// terminal's foreground group, default signal dispositions, no core file.
+[[noreturn]] void exec_program(const char* program, int slave, int stdin_fd) {
+    setpgid(0, 0);
+    tcsetpgrp(slave, getpid());  // SIGTTOU is still ignored here
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    dup2(stdin_fd >= 0 ? stdin_fd : slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    close_range(3, ~0U, 0);
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// The session leader. Reports the job's pid, then each waitpid() change,
+// as ints on status_w; takes FG commands on command_r. Ends when the job
+// ends, or kills it when the test goes away (command_r at end of file).
+[[noreturn]] void run_shell(const char* program, int slave, int stdin_fd, int status_w, int command_r) {
+    setsid();
+    if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
+    // An interactive shell ignores these; SIGHUP from a hang-up of the
+    // terminal is left to reach the job through its terminal only.
+    for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) signal(sig, SIG_IGN);
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &chld, nullptr);
+    int sfd = signalfd(-1, &chld, SFD_CLOEXEC);
+
+    pid_t job = fork();
+    if (job < 0) _exit(125);
+    if (job == 0) exec_program(program, slave, stdin_fd);
+    setpgid(job, job);
+    tcsetpgrp(slave, job);
+    if (stdin_fd >= 0) close(stdin_fd);
+    write_all(status_w, &job, sizeof job);
+
+    for (;;) {
+        pollfd p[2] = {{sfd, POLLIN, 0}, {command_r, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) continue;
+        if (p[0].revents) {
+            signalfd_siginfo info;
+            [[maybe_unused]] ssize_t n = read(sfd, &info, sizeof info);
+            int status = 0;
+            while (waitpid(job, &status, WNOHANG | WUNTRACED | WCONTINUED) == job) {
+                if (WIFSTOPPED(status)) tcsetpgrp(slave, getpgrp());  // the shell takes the terminal back
+                write_all(status_w, &status, sizeof status);
+                if (WIFEXITED(status) || WIFSIGNALED(status)) _exit(0);
+            }
+        }
+        if (p[1].revents) {
+            char command = 0;
+            ssize_t n = read(command_r, &command, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) {
+                kill(-job, SIGKILL);
+                kill(job, SIGKILL);
+                _exit(0);
+            }
+            if (n == 1 && command == FG) {
+                tcsetpgrp(slave, job);
+                kill(-job, SIGCONT);
+            }
+        }
+    }
+}
+
+bool read_file(const std::string& path, std::string& text) {
+    std::ifstream in(path);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The fields of /proc/PID/stat after the command name, numbered as in proc(5)
+// (fields[3] is the state).
+std::vector<std::string> stat_fields(pid_t pid) {
+    std::string text;
+    std::vector<std::string> fields(3);
+    if (!read_file("/proc/" + std::to_string(pid) + "/stat", text)) return {};
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream rest(text.substr(close + 1));
+    for (std::string f; rest >> f;) fields.push_back(f);
+    return fields;
+}
+
+// System calls in which a program blocks waiting for input.
+const std::set<long>& waiting_calls() {
+    static const std::set<long> calls = {
+#ifdef SYS_poll
+        SYS_poll,
+#endif
+#ifdef SYS_select
+        SYS_select,
+#endif
+#ifdef SYS_epoll_wait
+        SYS_epoll_wait,
+#endif
+        SYS_ppoll, SYS_pselect6, SYS_epoll_pwait, SYS_read,
+    };
+    return calls;
+}
+
+}  // namespace
+
+bool waiting_for_input(pid_t pid) {
+    std::vector<std::string> f = stat_fields(pid);
+    if (f.size() < 4 || f[3] != "S") return false;
+    std::string call;
+    // Without access to the system call, the sleeping state has to do.
+    if (!read_file("/proc/" + std::to_string(pid) + "/syscall", call) || call.empty()) return true;
+    char* rest = nullptr;
+    long number = std::strtol(call.c_str(), &rest, 10);
+    if (rest == call.c_str()) return false;  // "running"
+    if (number == SYS_read) return std::strtol(rest, nullptr, 16) == STDIN_FILENO;
+    return waiting_calls().count(number) > 0;
+}
+
+PtySession::PtySession(const std::string& program, int cols, int rows, Input input) : screen_(cols, rows) {
+    std::signal(SIGPIPE, SIG_IGN);
+    // A shell's usual settings, with a few values no "sane" default has, so
+    // that restoring anything but the saved settings shows.
+    termios t{};
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) fail("openpty");
+    tcgetattr(slave_, &t);
+    t.c_iflag |= IUTF8 | IMAXBEL;
+    t.c_cc[VMIN] = 3;
+    t.c_cc[VTIME] = 7;
+    if (tcsetattr(slave_, TCSANOW, &t) != 0) fail("tcsetattr");
+    tcgetattr(slave_, &initial_);
+    set_flags(master_, O_NONBLOCK);
+    set_flags(slave_, 0);
+
+    int status[2], command[2], in[2] = {-1, -1};
+    if (pipe2(status, O_CLOEXEC) != 0 || pipe2(command, O_CLOEXEC) != 0) fail("pipe");
+    if (input == Input::Pipe && pipe2(in, O_CLOEXEC) != 0) fail("pipe");
+    shell_ = fork();
+    if (shell_ < 0) fail("fork");
+    if (shell_ == 0) {
+        close(master_);
+        close(status[0]);
+        close(command[1]);
+        if (in[1] >= 0) close(in[1]);
+        run_shell(program.c_str(), slave_, in[0], status[1], command[0]);
+    }
+    close(status[1]);
+    close(command[0]);
+    if (in[0] >= 0) close(in[0]);
+    status_r_ = status[0];
+    command_w_ = command[1];
+    input_w_ = in[1];
+    set_flags(status_r_, O_NONBLOCK);
+    last_activity_ = Clock::now();
+
+    const Clock::time_point end = Clock::now() + DEADLINE;
+    while (pid_ < 0 && status_r_ >= 0 && Clock::now() < end) pump(50);
+    if (pid_ < 0) throw std::runtime_error("the shell did not start the program");
+}
+
+PtySession::~PtySession() {
+    if (pid_ > 0 && !ended_) {
+        kill(pid_, SIGKILL);
+        kill(pid_, SIGCONT);
+    }
+    if (command_w_ >= 0) close(command_w_);  // the shell kills what is left and ends
+    if (shell_ > 0) waitpid(shell_, nullptr, 0);
+    for (int fd : {master_, slave_, input_w_, status_r_})
+        if (fd >= 0) close(fd);
+}
+
+termios PtySession::current_termios() const {
+    termios t{};
+    if (tcgetattr(slave_, &t) != 0) throw std::runtime_error("tcgetattr on the slave failed");
+    return t;
+}
+
+void PtySession::type(std::string_view bytes) {
+    last_activity_ = Clock::now();
+    if (input_w_ >= 0) {
+        write_all(input_w_, bytes.data(), bytes.size());
+        return;
+    }
+    const Clock::time_point end = Clock::now() + DEADLINE;
+    while (!bytes.empty() && master_ >= 0 && Clock::now() < end) {
+        ssize_t n = write(master_, bytes.data(), bytes.size());
+        if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+        else if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+        else pump(10);  // the program is behind: keep reading its output meanwhile
+    }
+    last_activity_ = Clock::now();
+}
+
+void PtySession::close_input() {
+    if (input_w_ >= 0) close(input_w_);
+    input_w_ = -1;
+    last_activity_ = Clock::now();
+}
+
+void PtySession::hang_up() {
+    read_output();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
+void PtySession::resize(int cols, int rows) {
+    screen_.resize(cols, rows);
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+    ioctl(master_, TIOCSWINSZ, &ws);
+    last_activity_ = Clock::now();
+}
+
+void PtySession::send_signal(int sig) { kill(pid_, sig); }
+
+void PtySession::foreground() {
+    tell_shell(FG);
+    last_activity_ = Clock::now();
+}
+
+void PtySession::tell_shell(char command) { write_all(command_w_, &command, 1); }
+
+std::size_t PtySession::input_queued() const {
+    int n = 0;
+    if (ioctl(input_w_ >= 0 ? input_w_ : slave_, FIONREAD, &n) != 0) return 0;
+    return static_cast<std::size_t>(n);
+}
+
+bool PtySession::waiting_for_input() const { return !ended_ && pty_test::waiting_for_input(pid_); }
+
+long PtySession::cpu_ticks() const {
+    std::vector<std::string> f = stat_fields(pid_);
+    if (f.size() < 16) return -1;
+    return std::stol(f[14]) + std::stol(f[15]);
+}
+
+long PtySession::sleeps() const {
+    std::string text;
+    if (!read_file("/proc/" + std::to_string(pid_) + "/status", text)) return -1;
+    std::size_t at = text.find("\nvoluntary_ctxt_switches:");
+    if (at == std::string::npos) return -1;
+    return std::stol(text.substr(text.find(':', at) + 1));
+}
+
+void PtySession::read_output() {
+    if (master_ < 0) return;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n > 0) {
+            output_.append(buf, static_cast<std::size_t>(n));
+            screen_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            last_activity_ = Clock::now();
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;  // EAGAIN, or EIO once nothing holds the slave open
+        }
+    }
+}
+
+void PtySession::read_statuses() {
+    if (status_r_ < 0) return;
+    char buf[256];
+    for (;;) {
+        ssize_t n = read(status_r_, buf, sizeof buf);
+        if (n > 0) {
+            status_bytes_.append(buf, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n == 0) {
+                close(status_r_);
+                status_r_ = -1;
+            }
+            break;
+        }
+    }
+    while (status_bytes_.size() >= sizeof(int)) {
+        int value = 0;
+        std::memcpy(&value, status_bytes_.data(), sizeof value);
+        status_bytes_.erase(0, sizeof value);
+        if (pid_ < 0) {
+            pid_ = value;
+            continue;
+        }
+        statuses_.push_back(value);
+        if (WIFEXITED(value) || WIFSIGNALED(value)) ended_ = true;
+    }
+}
+
+void PtySession::pump(int timeout_ms) {
+    pollfd p[2] = {{master_, POLLIN, 0}, {status_r_, POLLIN, 0}};
+    if (poll(p, 2, timeout_ms) > 0) {
+        read_output();
+        read_statuses();
+    }
+}
+
+bool PtySession::settle(milliseconds deadline) {
+    const Clock::time_point end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+        pump(10);
+        if (Clock::now() - last_activity_ >= QUIET && input_queued() == 0 && waiting_for_input()) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> PtySession::press(std::string_view key) {
+    if (!settle()) return std::nullopt;
+    const std::size_t before = output_.size();
+    type(key);
+    if (!settle()) return std::nullopt;
+    return output_.substr(before);
+}
+
+bool PtySession::wait_until(const std::function<bool()>& done, milliseconds deadline) {
+    const Clock::time_point end = Clock::now() + deadline;
+    while (!done()) {
+        if (Clock::now() >= end) return false;
+        pump(10);
+    }
+    return true;
+}
+
+void PtySession::observe(milliseconds how_long) {
+    const Clock::time_point end = Clock::now() + how_long;
+    while (Clock::now() < end) pump(static_cast<int>(std::chrono::duration_cast<milliseconds>(end - Clock::now()).count()) + 1);
+}
+
+std::optional<int> PtySession::wait_status(milliseconds deadline) {
+    if (!wait_until([this] { return !statuses_.empty(); }, deadline)) return std::nullopt;
+    int status = statuses_.front();
+    statuses_.pop_front();
+    return status;
+}
+
+void PtySession::drain() {
+    last_activity_ = Clock::now();
+    const Clock::time_point end = Clock::now() + DEADLINE;
+    while (Clock::now() < end && Clock::now() - last_activity_ < QUIET) pump(10);
+}
+
+std::string termios_difference(const termios& want, const termios& got) {
+    std::ostringstream why;
+    auto flags = [&](const char* name, tcflag_t a, tcflag_t b) {
+        if (a != b) why << name << ": saved 0" << std::oct << a << ", now 0" << b << std::dec << "; ";
+    };
+    flags("c_iflag", want.c_iflag, got.c_iflag);
+    flags("c_oflag", want.c_oflag, got.c_oflag);
+    flags("c_cflag", want.c_cflag, got.c_cflag);
+    flags("c_lflag", want.c_lflag, got.c_lflag);
+    if (want.c_line != got.c_line) why << "c_line differs; ";
+    for (int i = 0; i < NCCS; ++i)
+        if (want.c_cc[i] != got.c_cc[i])
+            why << "c_cc[" << i << "]: saved " << int(want.c_cc[i]) << ", now " << int(got.c_cc[i]) << "; ";
+    if (cfgetispeed(&want) != cfgetispeed(&got) || cfgetospeed(&want) != cfgetospeed(&got)) why << "speeds differ; ";
+    return why.str();
+}
+
+PipedRun run_piped(const std::string& program, std::string_view input, bool settle_first, milliseconds deadline) {
+    PipedRun run;
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) fail("pipe");
+    std::FILE* out = std::tmpfile();
+    if (!out) fail("tmpfile");
+    pid_t pid = fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(fileno(out), STDOUT_FILENO);
+        dup2(fileno(out), STDERR_FILENO);
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        close_range(3, ~0U, 0);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    write_all(in[1], input.data(), input.size());
+    if (settle_first) {
+        const Clock::time_point end = Clock::now() + DEADLINE;
+        int queued = 1;
+        while (Clock::now() < end && !(ioctl(in[1], FIONREAD, &queued) == 0 && queued == 0 && waiting_for_input(pid)))
+            std::this_thread::sleep_for(milliseconds(2));
+    }
+    close(in[1]);
+    const Clock::time_point end = Clock::now() + deadline;
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    while (Clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            run.status = status;
+            break;
+        }
+        pollfd p{pidfd, POLLIN, 0};
+        int left = static_cast<int>(std::chrono::duration_cast<milliseconds>(end - Clock::now()).count()) + 1;
+        if (pidfd < 0) std::this_thread::sleep_for(milliseconds(5));  // no pidfd: look again shortly
+        else poll(&p, 1, left);
+    }
+    if (!run.status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (pidfd >= 0) close(pidfd);
+    std::rewind(out);
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) run.output.append(buf, n);
+    std::fclose(out);
+    return run;
+}
+
+}  // namespace pty_test
