@@ -1,0 +1,125 @@
+// The hot paths under Google Benchmark: a whole frame rendered from an
+// invalidated renderer, a one-row move rendered, and a burst of keys
+// decoded. Built when libbenchmark-dev is installed; run by hand:
+//     ./build/bench/hot_paths
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "console/con.h"
+#include "console/keys.h"
+#include "console/render.h"
+#include "console/screen.h"
+#include "document/doc_rows.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// The reader's screen at a given top row, drawn by its own functions into
+// the console model, the cursor parked on the key-help bar as the main
+// loop leaves it while waiting for a key.
+console::Screen& reader_screen(int top) {
+    last_top = static_cast<std::int16_t>(DOC_ROW_COUNT - TEXT_AREA_ROWS);
+    top_row = static_cast<std::int16_t>(top);
+    draw_frame();
+    repaint_text_area();
+    drawn_top = top_row;
+    con_window(1, 1, 80, 25);
+    con_goto(1, 25);
+    console::Screen& screen = console::con_screen();
+    screen.take_shifts();
+    return screen;
+}
+
+// The main loop's part after a move: whole window, cursor parked.
+void park() {
+    con_window(1, 1, 80, 25);
+    con_goto(1, 25);
+}
+
+void BM_FullFrame(benchmark::State& state) {
+    console::Screen& screen = reader_screen(1);
+    console::Renderer renderer;
+    renderer.set_size(80, 25);
+    std::string out;
+    out.reserve(8192);
+    for (auto _ : state) {
+        renderer.invalidate();
+        out.clear();
+        renderer.render(screen, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_FullFrame);
+
+// One Down (or Up) and its frame, walking the manual: each timed iteration
+// is one move from a terminal that shows the screen before it. At the end
+// of the walk the reader is put back at the start, untimed.
+void one_row(benchmark::State& state, bool down) {
+    const int start = down ? 1 : DOC_ROW_COUNT - TEXT_AREA_ROWS;
+    console::Screen& screen = reader_screen(start);
+    console::Renderer renderer;
+    renderer.set_size(80, 25);
+    std::string out;
+    out.reserve(8192);
+    renderer.render(screen, out);
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        if (down ? top_row >= last_top : top_row <= 1) {
+            state.PauseTiming();
+            reader_screen(start);
+            out.clear();
+            renderer.render(screen, out);
+            state.ResumeTiming();
+        }
+        if (down) scroll_down_one();
+        else scroll_up_one();
+        park();
+        out.clear();
+        renderer.render(screen, out);
+        bytes += static_cast<std::int64_t>(out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+void BM_OneRowDown(benchmark::State& state) { one_row(state, true); }
+void BM_OneRowUp(benchmark::State& state) { one_row(state, false); }
+BENCHMARK(BM_OneRowDown);
+BENCHMARK(BM_OneRowUp);
+
+// 4 KiB of arrows in both forms and PgDn, as a burst from a fast typist or
+// a held key; cut at a whole key.
+std::string key_burst() {
+    const char* const keys[] = {"\x1b[A", "\x1b[B", "\x1bOA", "\x1bOB", "\x1b[6~", "\x1b[B", "\x1b[5~", "\x1bOB"};
+    std::string burst;
+    for (int i = 0;; ++i) {
+        const std::string k = keys[i % 8];
+        if (burst.size() + k.size() > 4096) break;
+        burst += k;
+    }
+    return burst;
+}
+
+void BM_DecodeKeyBurst(benchmark::State& state) {
+    const std::string burst = key_burst();
+    console::KeyDecoder decoder;
+    console::KeyDecoder::Codes codes;
+    codes.reserve(burst.size());
+    std::int64_t now = 0;
+    for (auto _ : state) {
+        codes.clear();
+        ++now;  // within the Esc timeout of the last byte: no expiry inside
+        for (unsigned char c : burst) decoder.feed(c, now, codes);
+        benchmark::DoNotOptimize(codes.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(burst.size()));
+    state.counters["codes"] = static_cast<double>(codes.size());
+}
+BENCHMARK(BM_DecodeKeyBurst);
+
+}  // namespace
+
+BENCHMARK_MAIN();
