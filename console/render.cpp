@@ -18,6 +18,9 @@ void csi(std::string& out, int n, char final_byte) {
 
 bool is_blank_like(const Cell& a, const Cell& b) { return a.ch == ' ' && a == b; }
 
+// CHA: to a column of the current line.
+void column_to(std::string& out, int col) { csi(out, col, 'G'); }
+
 }  // namespace
 
 void Renderer::set_size(int cols, int rows) {
@@ -150,12 +153,8 @@ void Renderer::replay_shifts(const Screen& screen, std::string& out) {
 }
 
 void Renderer::paint(const Screen& screen, std::string& out) {
-    struct Op {
-        int row, first, last;  // columns first..last
-        bool erase;            // blank first..80 at once
-        Pen pen;
-    };
-    std::vector<Op> ops;
+    std::vector<Op>& ops = ops_;
+    ops.clear();
     const int erase_cost = cols_ == SCREEN_COLS ? 3 : 5;
     constexpr int MAX_GAP = 3;  // unchanged cells rewritten rather than skipped
 
@@ -164,22 +163,22 @@ void Renderer::paint(const Screen& screen, std::string& out) {
         auto cell = [&](int c) -> const Cell& { return screen.at(c, r); };
         auto differs = [&](int c) { return !(cell(c) == was[c - 1]); };
 
-        // The row's blank tail: columns tail..80 are all blanks of one colour.
+        // The row's blank tail: columns tail..80 are all blanks of one
+        // colour, which one erase paints when that is cheaper than spaces.
         int tail = SCREEN_COLS + 1;
         while (tail > 1 && is_blank_like(cell(tail - 1), cell(SCREEN_COLS))) --tail;
-        int limit = SCREEN_COLS;  // cells painted one by one end here
+        int erase_from = 0;
         if (tail <= SCREEN_COLS) {
-            int first = 0, last = 0;
+            int last = 0;
             for (int c = tail; c <= SCREEN_COLS; ++c)
                 if (differs(c)) {
-                    if (!first) first = c;
+                    if (!erase_from) erase_from = c;
                     last = c;
                 }
-            if (first && last - first + 1 > erase_cost) {
-                ops.push_back(Op{r, first, SCREEN_COLS, true, Pen{cell(first).fg, cell(first).bg}});
-                limit = first - 1;
-            }
+            if (erase_from && last - erase_from + 1 <= erase_cost) erase_from = 0;
         }
+        const int limit = erase_from ? erase_from - 1 : SCREEN_COLS;  // cells painted one by one
+        int painted_to = 0;
         for (int c = 1; c <= limit; ++c) {
             if (!differs(c)) continue;
             const Pen pen{cell(c).fg, cell(c).bg};
@@ -189,15 +188,23 @@ void Renderer::paint(const Screen& screen, std::string& out) {
                 if (differs(j)) last = j;
             }
             ops.push_back(Op{r, c, last, false, pen});
-            c = last;
+            c = painted_to = last;
+        }
+        if (erase_from) {
+            // Start the erase where the text stopped, when the blanks in
+            // between allow it, so no cursor move comes between them.
+            if (painted_to + 1 >= tail && painted_to + 1 < erase_from) erase_from = painted_to + 1;
+            ops.push_back(Op{r, erase_from, SCREEN_COLS, true, Pen{cell(erase_from).fg, cell(erase_from).bg}});
         }
     }
     if (ops.empty()) return;
 
     // One colour at a time: the current pen's first, then by size, so the
     // frame ends on the most used colours and the next one rarely sets any.
-    std::vector<Pen> pens;
-    std::vector<int> weight;
+    std::vector<Pen>& pens = pens_;
+    std::vector<int>& weight = weight_;
+    pens.clear();
+    weight.clear();
     for (const Op& op : ops) {
         auto it = std::find(pens.begin(), pens.end(), op.pen);
         if (it == pens.end()) {
@@ -207,7 +214,8 @@ void Renderer::paint(const Screen& screen, std::string& out) {
         }
         weight[it - pens.begin()] += op.last - op.first + 1;
     }
-    std::vector<int> order(pens.size());
+    std::vector<int>& order = order_;
+    order.resize(pens.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const bool a_now = pen_known_ && pens[a] == pen_, b_now = pen_known_ && pens[b] == pen_;
@@ -293,6 +301,9 @@ void Renderer::move(int col, int row, std::string& out) {
                 csi(s, cur_col_ - col, 'D');
                 consider(s);
             }
+            s.clear();
+            column_to(s, col);
+            consider(s);
         } else {
             if (vertical_ok(row)) {
                 std::string vert;  // keeps the column
@@ -306,7 +317,17 @@ void Renderer::move(int col, int row, std::string& out) {
             }
             // A line feed only ever to column 1: output translation may
             // turn it into CR LF.
-            if (col == 1 && row == cur_row_ + 1 && lf_safe()) consider(cur_col_ == 1 ? "\n" : "\r\n");
+            if (row == cur_row_ + 1 && lf_safe()) {
+                if (col == 1) {
+                    consider(cur_col_ == 1 ? "\n" : "\r\n");
+                } else {
+                    // The column after a line feed depends on output
+                    // translation; an absolute column settles it.
+                    s.assign(1, '\n');
+                    column_to(s, col);
+                    consider(s);
+                }
+            }
         }
         s.assign(1, '\r');
         if (row == cur_row_) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -35,6 +36,11 @@ private:
         bool operator==(const Pen&) const = default;
     };
     using Row = std::array<Cell, SCREEN_COLS>;
+    struct Op {  // a run of cells to paint, or a blank tail to erase
+        int row, first, last;
+        bool erase;
+        Pen pen;
+    };
 
     void full_clear(std::string& out);
     void notice(std::string& out);
@@ -51,6 +57,10 @@ private:
     bool valid_ = false;  // shadow_ is what the terminal shows
     std::array<Row, SCREEN_ROWS> shadow_;
     int shown_notice_cols_ = -1, shown_notice_rows_ = -1;
+    // A frame's work lists, kept so that frames allocate nothing.
+    std::vector<Op> ops_;
+    std::vector<Pen> pens_;
+    std::vector<int> weight_, order_;
 
     // What the terminal's state is known to be; unknown until set.
     bool pen_known_ = false;

@@ -30,10 +30,17 @@ person='^[^<>]+ <[^@<> ]+@[^<> ]+>$'
 [[ "$(field Maintainer)" =~ $person ]] ||
   bad "Maintainer is '$(field Maintainer)', not 'Name <address>'"
 [ -n "$(field Description)" ] || bad "no Description"
+# Depends as dpkg-shlibdeps finds it: libc6 for a program linked against
+# the shared C library, nothing for one linked wholly static.
 depends=$(field Depends)
-[ -n "$depends" ] || bad "no Depends (was dpkg-shlibdeps run?)"
-libc6='(^|[ ,])libc6([ ,(]|$)'
-[[ "$depends" =~ $libc6 ]] || bad "Depends '$depends' does not name libc6"
+mkdir "$tmp/root"
+dpkg-deb -x "$deb" "$tmp/root"
+if readelf -d "$tmp/root/usr/bin/quillabentrox-doc" 2>/dev/null | grep -q '(NEEDED)'; then
+  libc6='(^|[ ,])libc6([ ,(]|$)'
+  [[ "$depends" =~ $libc6 ]] || bad "Depends '$depends' does not name libc6 (was dpkg-shlibdeps run?)"
+else
+  [ -z "$depends" ] || bad "Depends '$depends' for a program that needs no shared library"
+fi
 
 # The files: the program, executable, and the manual page; nothing else.
 dpkg-deb -c "$deb" >"$tmp/contents" || bad "dpkg-deb -c cannot read $deb"
@@ -47,8 +54,6 @@ if ! cmp -s "$tmp/want" "$tmp/files"; then
 fi
 
 # What it holds works: the program leaves at once, with 0, at end of input.
-mkdir "$tmp/root"
-dpkg-deb -x "$deb" "$tmp/root"
 if [ -x "$tmp/root/usr/bin/quillabentrox-doc" ]; then
   status=0
   timeout 10 "$tmp/root/usr/bin/quillabentrox-doc" </dev/null >/dev/null || status=$?
