@@ -139,6 +139,9 @@ void KeyDecoder::settle(Codes& out) {
         case State::ss3:
             if (held_ == 2 && !alt_) emit_alt('O', out);
             break;
+        case State::string:  // ESC ] alone is Alt+], and so on
+            if (held_ == 2 && !alt_) emit_alt(string_kind_, out);
+            break;
         default: break;  // a cut-off sequence is dropped
     }
     state_ = State::ground;
@@ -175,6 +178,8 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms, Codes& out) {
             alt_ = false;
             break;
         case State::utf8: utf8_byte(byte, out); break;
+        case State::string:
+        case State::string_esc: string_byte(byte, out); break;
     }
 }
 
@@ -229,11 +234,35 @@ void KeyDecoder::utf8_byte(std::uint8_t byte, Codes& out) {
         }
 }
 
+void KeyDecoder::string_byte(std::uint8_t byte, Codes& out) {
+    if (held_ < MAX_HELD) ++held_;
+    if (state_ == State::string_esc) {
+        state_ = State::ground;
+        alt_ = false;
+        if (byte == '\\') return;  // ST
+        state_ = State::esc;  // not ST: that ESC began something new
+        held_ = 1;
+        esc_byte(byte, out);
+        return;
+    }
+    if (byte == 0x07) {  // BEL ends an OSC the xterm way
+        state_ = State::ground;
+        alt_ = false;
+    } else if (byte == 0x1b) {
+        state_ = State::string_esc;
+    }
+}
+
 void KeyDecoder::esc_byte(std::uint8_t byte, Codes& out) {
     if (byte == '[') {
         start_sequence(State::csi);
     } else if (byte == 'O') {
         start_sequence(State::ss3);
+    } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+        // OSC, DCS, APC, PM, SOS: a terminal's string reply, swallowed to
+        // its end; alone they are the Alt keys.
+        start_sequence(State::string);
+        string_kind_ = byte;
     } else if (byte == 0x1B) {
         // ESC ESC: Alt with what follows (a terminal's Meta prefix), or the
         // Esc key twice if nothing follows. A third ESC settles the first two.

@@ -28,7 +28,7 @@ public:
     int pending_bytes() const { return state_ == State::ground ? 0 : held_; }
 
 private:
-    enum class State { ground, esc, csi, ss3, linux_fn, utf8 };
+    enum class State { ground, esc, csi, ss3, linux_fn, utf8, string, string_esc };
     static constexpr int MAX_PARAMS = 4;
     static constexpr int MAX_HELD = 64;
 
@@ -40,11 +40,13 @@ private:
     void sequence_byte(std::uint8_t byte, Codes& out);
     void finish_sequence(std::uint8_t final_byte, Codes& out);
     void utf8_byte(std::uint8_t byte, Codes& out);
+    void string_byte(std::uint8_t byte, Codes& out);
 
     State state_ = State::ground;
     std::int64_t last_ms_ = 0;
     int held_ = 0;   // bytes of the pending sequence, counted up to MAX_HELD
     bool alt_ = false;  // an ESC came before this sequence's ESC
+    std::uint8_t string_kind_ = 0;  // the byte after ESC that opened a string
     // CSI / SS3 parameters: up to MAX_PARAMS numbers; anything odder
     // (private markers, intermediates, overflow) makes the sequence unknown.
     int params_[MAX_PARAMS] = {};

@@ -57,7 +57,7 @@ const Case CASES[] = {
     {"\x1b[8@", {0, 117}}, {"\x1bOa", {0, 141}}, {"\x1b[a", {0, 72}}, {"\x1b[Z", {0, 15}},
     {"\x1b\x1b[A", {0, 152}}, {"\x1bOp", {'0'}}, {"\x1bOM", {13}},
     // Alt with a key: its DOS code, or nothing where DOS has none
-    {"\x1bx", {0, 45}}, {"\x1bH", {0, 35}}, {"\x1bP", {0, 25}}, {"\x1b" "1", {0, 120}},
+    {"\x1bx", {0, 45}}, {"\x1bH", {0, 35}}, {"\x1b" "1", {0, 120}},
     {"\x1b\r", {0, 28}}, {"\x1b!", {}}, {"\x1b[", {0, 26}}, {"\x1bO", {0, 24}},
     // Esc itself, once quiet
     {"\x1b", {27}}, {"\x1b\x1b", {27, 27}},
@@ -65,6 +65,8 @@ const Case CASES[] = {
     {"\x1b[12;40R", {}}, {"\x1b[?1;2c", {}}, {"\x1b[>0;276;0c", {}}, {"\x1b[I", {}}, {"\x1b[O", {}},
     {"\x1b[200~", {}}, {"\x1b[99~", {}}, {"\x1b[1;2;3;4;5A", {}}, {"\x1b[1 q", {}}, {"\x1b[[Z", {}},
     {"\x1b[?1;2cA", {'A'}}, {"\x1b[5", {}},
+    {"\x1b]11;rgb:0000/0000/0000\x07x", {'x'}}, {"\x1b]0;a title\x1b\\x", {'x'}}, {"\x1bP>|xterm(390)\x1b\\", {}},
+    {"\x1b]52;c;\x1b[A", {0, 72}}, {"\x1b]", {0, 27}}, {"\x1bP", {0, 25}}, {"\x1b_", {}},
     // a control byte cuts a sequence off and is read afresh
     {"\x1b[5\x1b[6~", {0, 81}}, {"\x1b[1\r", {13}},
     // UTF-8: code page 437 where it has the character, else nothing

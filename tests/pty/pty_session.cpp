@@ -294,6 +294,14 @@ long PtySession::sleeps() const {
     return std::stol(text.substr(text.find(':', at) + 1));
 }
 
+long PtySession::status_kib(const std::string& field) const {
+    std::string text;
+    if (!read_file("/proc/" + std::to_string(pid_) + "/status", text)) return -1;
+    std::size_t at = text.find("\n" + field + ":");
+    if (at == std::string::npos) return -1;
+    return std::stol(text.substr(text.find(':', at) + 1));
+}
+
 void PtySession::read_output() {
     if (master_ < 0) return;
     char buf[65536];
@@ -364,6 +372,16 @@ std::optional<std::string> PtySession::press(std::string_view key) {
     type(key);
     if (!settle()) return std::nullopt;
     return output_.substr(before);
+}
+
+bool PtySession::wait_taken(milliseconds deadline) {
+    const Clock::time_point end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+        pump(1);
+        if (ended_) return false;
+        if (input_queued() == 0 && waiting_for_input()) return true;
+    }
+    return false;
 }
 
 bool PtySession::wait_until(const std::function<bool()>& done, milliseconds deadline) {

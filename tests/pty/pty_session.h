@@ -72,6 +72,10 @@ public:
     // Settles, types the key, settles again: the bytes written in answer,
     // or nothing when the program did not settle.
     std::optional<std::string> press(std::string_view key);
+    // Reads output until the program has read everything typed so far and
+    // is blocked waiting for more, with no quiet period (for typing a long
+    // input in steps); false when it ended or at the deadline.
+    bool wait_taken(milliseconds deadline = DEADLINE);
     // Reads output until done() holds; false at the deadline.
     bool wait_until(const std::function<bool()>& done, milliseconds deadline = DEADLINE);
     // Reads output for the whole time given (an observation window).
@@ -88,6 +92,9 @@ public:
     long cpu_ticks() const;
     // Times the program gave up the CPU of its own accord (went to sleep).
     long sleeps() const;
+    // A size field of /proc/PID/status in kB, as "VmHWM" or "VmRSS"; -1
+    // when it cannot be read.
+    long status_kib(const std::string& field) const;
 
 private:
     void pump(int timeout_ms);
