@@ -238,9 +238,30 @@ void Renderer::paint(const Screen& screen, std::string& out) {
                 }
                 for (int c = op.first; c <= SCREEN_COLS; ++c) shadow_[op.row - 1][c - 1] = screen.at(c, op.row);
             } else {
-                for (int c = op.first; c <= op.last; ++c) put(screen.at(c, op.row), c, op.row, out);
+                put_run(screen, op, out);
             }
         }
+    }
+}
+
+void Renderer::put_run(const Screen& screen, const Op& op, std::string& out) {
+    // A long stretch of blanks (a centred line's indent) is cheaper erased
+    // and stepped over than written out.
+    constexpr int MIN_ERASED = 10;
+    for (int c = op.first; c <= op.last;) {
+        const Cell& cell = screen.at(c, op.row);
+        int n = 0;
+        while (c + n <= op.last && screen.at(c + n, op.row) == cell && cell.ch == ' ') ++n;
+        if (n < MIN_ERASED || c + n > SCREEN_COLS) {
+            put(cell, c, op.row, out);
+            ++c;
+            continue;
+        }
+        csi(out, n, 'X');
+        csi(out, n, 'C');
+        for (int i = 0; i < n; ++i) shadow_[op.row - 1][c + i - 1] = cell;
+        c += n;
+        cur_col_ = c;
     }
 }
 

@@ -49,6 +49,7 @@ private:
     void move(int col, int row, std::string& out);
     void set_pen(Pen pen, std::string& out);
     void put(const Cell& cell, int col, int row, std::string& out);
+    void put_run(const Screen& screen, const Op& op, std::string& out);
     bool lf_safe() const;
     bool vertical_ok(int row) const;
     int differing(const Screen& screen, int top, int bottom) const;
