@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each on a copy of its seed corpus.
+# Usage: fuzz/run.sh [build-dir] [seconds-per-target]
+# Exits non-zero when a target finds anything (crash, sanitizer report,
+# broken check, leak, timeout) or does not build; the reproducer is left in
+# <build-dir>/fuzz-findings/<target>/ and the log beside it.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build-fuzz}
+seconds=${2:-60}
+case $seconds in '' | *[!0-9]*) echo "seconds-per-target must be a whole number: $seconds" >&2; exit 2 ;; esac
+cxx=${CXX:-clang++}
+
+# clang and its runtimes (libFuzzer, the sanitizers).
+"$src/tools/need-packages.sh" cmake make clang libclang-rt-14-dev libvterm-dev pkg-config
+
+cmake -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DQDOC_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target keys_fuzz viewer_fuzz
+
+build=$(cd "$build" && pwd)
+status=0
+for target in keys_fuzz viewer_fuzz; do
+  corpus_name=${target%_fuzz}
+  work="$build/fuzz-work/$target"
+  findings="$build/fuzz-findings/$target"
+  rm -rf "$work" "$findings"
+  mkdir -p "$work/corpus" "$findings"
+  # A copy: what the run adds to it never reaches the committed seeds.
+  cp -R "$src/fuzz/corpus/$corpus_name/." "$work/corpus/"
+  log="$findings/$target.log"
+  echo "== $target: ${seconds}s on $(ls "$work/corpus" | wc -l) seeds"
+  if (cd "$work" && "$build/fuzz/$target" -max_len=4096 -timeout=25 -rss_limit_mb=2048 \
+        -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" \
+        corpus >"$log" 2>&1); then
+    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+  else
+    status=1
+    echo "!! $target found something; log: $log" >&2
+    tail -n 60 "$log" >&2
+    ls -l "$findings" >&2
+  fi
+  # libFuzzer can exit 0 with an artifact left behind (e.g. a slow unit).
+  if ls "$findings" | grep -qv '\.log$'; then
+    status=1
+    echo "!! $target left artifacts in $findings" >&2
+  fi
+done
+exit "$status"

@@ -1,0 +1,348 @@
+// libFuzzer target for the whole key path: terminal bytes through a
+// KeyDecoder into the code queue and the real viewer, which draws through
+// the con_ operations on the screen model; every frame the Renderer makes
+// is fed to libvterm, an independent emulator.
+//
+// Input format (every byte string is valid):
+//   first byte         the window's size, SIZES[b % 16] (80x25 mostly)
+//   0xFE b, b <= 200   a pause of b ms before the next input
+//   0xFD b, b < 0xC0   the window is resized to SIZES[b % 16] (SIGWINCH)
+//   anything else      a byte of the terminal's input; a 0xFE or 0xFD not
+//                      followed by a byte of its range is such a byte too
+// Bytes between markers arrive together, as one read at one time.
+//
+// The backend plays the terminal host's part (console/terminal.cpp): it
+// renders before every wait, times out the decoder while input pauses,
+// hands each read's codes to the queue at once and, once input is used up,
+// gives Esc at every take. When the viewer leaves on Esc with input left,
+// the rest drives a new session (a new process on the same terminal).
+//
+// Checks (abort on any broken one), whenever the viewer asks for input
+// (every wait and poll: between two key dispatches):
+//   - 1 <= top_row <= last_top, last_top the manual's rows less 23 (556),
+//     and the text area shows top_row (drawn_top == top_row);
+//   - the model is the frame painted fresh from manual.txt at top_row,
+//     colours included, with the cursor parked at (1,25);
+//   - after every frame, libvterm shows exactly the model, cursor
+//     included, and blanks outside the frame (when the window holds
+//     80x25; otherwise the too-small notice is on the screen);
+// and at the end of a session: the model is blank, libvterm shows it, and
+// after the hand-back bytes the cursor is where the viewer left it.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/con.h"
+#include "console/keys.h"
+#include "console/render.h"
+#include "tests/support/manual_rows.h"
+#include "tests/support/vterm_screen.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "viewer_fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+#define QDOC_STR2(x) #x
+#define QDOC_STR(x) QDOC_STR2(x)
+#define CHECK(cond)                                                                   \
+    do {                                                                              \
+        if (!(cond)) fail("check failed: " #cond " (line " QDOC_STR(__LINE__) ")"); \
+    } while (0)
+
+struct Size {
+    int cols, rows;
+};
+constexpr Size SIZES[16] = {
+    {80, 25}, {80, 25}, {80, 25}, {80, 25}, {80, 25}, {80, 25}, {80, 25}, {80, 25},
+    {80, 25}, {100, 30}, {81, 25}, {80, 26}, {132, 43}, {79, 25}, {80, 24}, {50, 10},
+};
+
+constexpr int MAX_CODES = 4000;     // codes handed to the viewer per input
+constexpr int MAX_SESSIONS = 4;
+constexpr std::size_t READ_BYTES = 4096;  // the host's read size
+
+struct Event {
+    int gap_ms = 0;  // quiet time before it
+    bool resize = false;
+    Size size{80, 25};
+    std::vector<std::uint8_t> bytes;  // one read
+};
+
+std::vector<Event> parse(const std::uint8_t* data, std::size_t size) {
+    std::vector<Event> events;
+    int gap = 0;
+    bool reading = false;  // the last event is a read still taking bytes
+    for (std::size_t i = 1; i < size; ++i) {
+        const std::uint8_t b = data[i];
+        const bool has_arg = i + 1 < size;
+        if (b == 0xFE && has_arg && data[i + 1] <= 200) {
+            gap += data[++i];
+            reading = false;
+        } else if (b == 0xFD && has_arg && data[i + 1] < 0xC0) {
+            Event e;
+            e.gap_ms = gap;
+            e.resize = true;
+            e.size = SIZES[data[++i] % 16];
+            events.push_back(e);
+            gap = 0;
+            reading = false;
+        } else {
+            if (!reading || events.back().bytes.size() >= READ_BYTES) {
+                Event e;
+                e.gap_ms = gap;
+                events.push_back(e);
+                gap = 0;
+                reading = true;
+            }
+            events.back().bytes.push_back(b);
+        }
+    }
+    return events;
+}
+
+// The bars as the viewer writes them: 79 characters each, black on light
+// grey; column 80 is never written.
+const std::string TITLE = std::string(24, ' ') + "Quillabentrox V3.6 Documentation" + std::string(23, ' ');
+const std::string HELP =
+    std::string(4, ' ') + "Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!" + std::string(4, ' ');
+
+std::string describe(const console::Cell& c) {
+    return std::string("'") + console::shown_char(c.ch) + "' fg " + std::to_string(c.fg) + " bg " + std::to_string(c.bg);
+}
+
+// Each row's characters as the frame shows them, 80 wide: index 0 the
+// title bar, 1.. the text rows for the manual's rows, last the help bar.
+const std::vector<std::string>& frame_rows() {
+    static const std::vector<std::string> rows = [] {
+        std::vector<std::string> r;
+        r.push_back(TITLE);
+        for (const std::string& line : test_support::manual_rows()) r.push_back("   " + line);
+        r.push_back(HELP);
+        for (std::string& s : r) s.resize(80, ' ');
+        return r;
+    }();
+    return rows;
+}
+
+// The frame as a fresh repaint at top would leave it: the bars, and the
+// text rows with the manual's lines from column 4 in light grey on black.
+// Columns 1 to 3 of a text row are blank, in the first clear's default
+// colours or, once a row move has opened the row, in light grey on black.
+void check_fresh_frame(const console::Screen& s, int top) {
+    const auto& rows = frame_rows();
+    for (int r = 1; r <= 25; ++r) {
+        const bool bar = r == 1 || r == 25;
+        const std::string& want = r == 1 ? rows.front() : r == 25 ? rows.back() : rows[static_cast<std::size_t>(top + r - 1)];
+        for (int c = 1; c <= 80; ++c) {
+            const console::Cell& cell = s.at(c, r);
+            console::Cell expect{static_cast<std::uint8_t>(want[static_cast<std::size_t>(c - 1)]), 7, 0};
+            if (bar) expect = c == 80 ? console::Cell{} : console::Cell{expect.ch, 0, 7};
+            const bool ok = cell == expect || (!bar && c <= 3 && cell == console::Cell{});
+            if (!ok)
+                fail("model cell (" + std::to_string(c) + "," + std::to_string(r) + ") at top " + std::to_string(top) +
+                     ": " + describe(cell) + ", want " + describe(expect));
+        }
+    }
+    CHECK(s.cursor_col() == 1 && s.cursor_row() == 25);
+}
+
+class FuzzBackend final : public console::Backend {
+public:
+    FuzzBackend(const std::vector<Event>& events, std::size_t& next, int& codes_left, Size size)
+        : events_(events), next_(next), codes_left_(codes_left), size_(size), term_(size.cols, size.rows) {
+        renderer_.set_size(size.cols, size.rows);
+        if (next_ < events_.size()) gap_left_ = events_[next_].gap_ms;
+    }
+
+    void poll_input(console::CodeQueue& queue) override {
+        check_state(console::con_screen());
+        if (ended_) {
+            push(queue);
+            return;
+        }
+        decoder_.expire(now_, codes_);
+        push(queue);
+        // Input there at once: the next read, with no quiet time before it.
+        if (queue.empty() && gap_left_ == 0 && codes_left_ > 0 && next_ < events_.size() && !events_[next_].resize)
+            read(queue);
+    }
+
+    void wait_input(console::Screen& screen, console::CodeQueue& queue) override {
+        check_state(screen);
+        while (queue.empty()) {
+            render(screen);
+            if (ended_) {
+                push(queue);
+                break;
+            }
+            if (next_ >= events_.size() || codes_left_ <= 0) {  // the input has ended
+                decoder_.finish(codes_);
+                ended_ = true;
+                push(queue);
+                continue;
+            }
+            const int timeout = decoder_.wait_ms(now_);
+            if (timeout >= 0 && timeout < gap_left_) {  // the poll times out first
+                now_ += timeout;
+                gap_left_ -= timeout;
+                decoder_.expire(now_, codes_);
+                push(queue);
+                continue;
+            }
+            now_ += gap_left_;
+            gap_left_ = 0;
+            const Event& e = events_[next_];
+            if (e.resize) {
+                size_ = e.size;
+                term_.resize(size_.cols, size_.rows);
+                renderer_.set_size(size_.cols, size_.rows);
+                advance();
+                continue;  // rendered afresh at the top
+            }
+            read(queue);
+        }
+    }
+
+    // The frame after the viewer has left, then the hand-back.
+    void close(console::Screen& screen) {
+        // Esc read with 72 waiting behind it still moves up one row, which
+        // leaves the window at rows 1..24: the closing clear then keeps the
+        // key-help bar on row 25, exactly as drawn.
+        const bool up_last = key_code == 27 && ext_code == 72 && screen.win_top() == 1 && screen.win_bottom() == 24;
+        if (up_last) {
+            for (int c = 1; c <= 80; ++c) {
+                console::Cell want = c == 80 ? console::Cell{} : console::Cell{static_cast<std::uint8_t>(HELP[c - 1]), 0, 7};
+                if (!(screen.at(c, 25) == want)) fail("Esc with Up behind it, but row 25 is not the key-help bar");
+            }
+        }
+        for (int r = 1; r <= (up_last ? 24 : 25); ++r)
+            for (int c = 1; c <= 80; ++c)
+                if (!(screen.at(c, r) == console::Cell{' ', 7, 0}))
+                    fail("the screen is not blank after the viewer left: cell (" + std::to_string(c) + "," +
+                         std::to_string(r) + ") " + describe(screen.at(c, r)) + ", window rows " +
+                         std::to_string(screen.win_top()) + ".." + std::to_string(screen.win_bottom()) +
+                         ", last key " + std::to_string(key_code) + "," + std::to_string(ext_code));
+        render(screen);
+        std::string bytes;
+        renderer_.restore(bytes, screen.cursor_col(), screen.cursor_row());
+        term_.feed(bytes);
+        if (!renderer_.too_small()) {
+            if (std::string why = test_support::differences(term_, screen, false); !why.empty())
+                fail("after the hand-back: " + why);
+            CHECK(term_.cursor_col() == screen.cursor_col() && term_.cursor_row() == screen.cursor_row());
+        }
+    }
+
+private:
+    // The viewer asks for input only from read_key, after a dispatch and
+    // the repaint: its state and the frame as they must be between two
+    // dispatches.
+    static void check_state(const console::Screen& screen) {
+        CHECK(top_row >= 1 && top_row <= last_top);
+        CHECK(last_top == static_cast<int>(test_support::manual_rows().size()) - TEXT_AREA_ROWS);
+        CHECK(drawn_top == top_row);
+        check_fresh_frame(screen, top_row);
+    }
+
+    void advance() {
+        ++next_;
+        if (next_ < events_.size()) gap_left_ = events_[next_].gap_ms;
+    }
+
+    void read(console::CodeQueue& queue) {
+        const Event& e = events_[next_];
+        for (std::uint8_t b : e.bytes) decoder_.feed(b, now_, codes_);
+        advance();
+        push(queue);
+    }
+
+    void push(console::CodeQueue& queue) {
+        codes_left_ -= static_cast<int>(codes_.size());
+        for (std::uint8_t c : codes_) {
+            CHECK(queue.room() > 0);  // a code the queue would drop
+            queue.push(c);
+        }
+        codes_.clear();
+        if (ended_ && queue.empty()) queue.push(27);
+    }
+
+    void render(console::Screen& screen) {
+        std::string bytes;
+        renderer_.render(screen, bytes);
+        term_.feed(bytes);
+        if (!renderer_.too_small()) {
+            if (std::string why = test_support::differences(term_, screen); !why.empty())
+                fail("terminal differs from the model: " + why);
+        } else {
+            check_notice();
+        }
+    }
+
+    // The notice names the window's size as it is now.
+    void check_notice() const {
+        const std::string lines[] = {
+            "The manual needs a window of at least 80x25.",
+            "This window is " + std::to_string(term_.cols()) + "x" + std::to_string(term_.rows()) + ".",
+        };
+        if (term_.cols() < static_cast<int>(lines[0].size()) || term_.rows() < 2) return;
+        for (const std::string& line : lines) {
+            bool shown = false;
+            for (int r = 1; r <= term_.rows() && !shown; ++r) shown = term_.row_text(r).find(line) != std::string::npos;
+            if (!shown) fail("a window of " + std::to_string(term_.cols()) + "x" + std::to_string(term_.rows()) +
+                             " does not show \"" + line + "\"");
+        }
+    }
+
+    const std::vector<Event>& events_;
+    std::size_t& next_;
+    int& codes_left_;
+    Size size_;
+    int gap_left_ = 0;
+    bool ended_ = false;
+    std::int64_t now_ = 5'000'000;
+    console::KeyDecoder decoder_;
+    console::KeyDecoder::Codes codes_;
+    console::Renderer renderer_;
+    test_support::VtermScreen term_;
+};
+
+void reset_viewer() {
+    top_row = 1;
+    drawn_top = 0;
+    last_top = 0;
+    key_code = 0;
+    ext_code = 0;
+    console::con_screen() = console::Screen{};
+    while (!console::con_queue().empty()) console::con_queue().pop();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const Size first = SIZES[data[0] % 16];
+    const std::vector<Event> events = parse(data, size);
+    std::size_t next = 0;
+    int codes_left = MAX_CODES;
+    Size window = first;
+    for (int session = 0; session < MAX_SESSIONS; ++session) {
+        reset_viewer();
+        FuzzBackend backend(events, next, codes_left, window);
+        console::con_attach(&backend);
+        viewer_main();
+        backend.close(console::con_screen());
+        console::con_attach(nullptr);
+        if (next >= events.size() || codes_left <= 0) break;
+        // The rest of the input goes to the next session, in the window
+        // as the last resize left it.
+        for (std::size_t i = 0; i < next; ++i)
+            if (events[i].resize) window = events[i].size;
+    }
+    return 0;
+}
