@@ -152,6 +152,11 @@ TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
     EXPECT_EQ(rig.term.row_text(2), "The manual needs a window of a");
     EXPECT_EQ(rig.term.row_text(3), "     This window is 30x5.     ");
 
+    rig.renderer.set_size(0, 0);  // unknown, as on a serial line: taken as 80x25
+    EXPECT_EQ(rig.renderer.cols(), 80);
+    EXPECT_EQ(rig.renderer.rows(), 25);
+    EXPECT_FALSE(rig.renderer.too_small());
+
     for (auto [cols, rows] : {std::pair{80, 25}, {120, 40}, {80, 25}}) {
         rig.term.resize(cols, rows);
         rig.renderer.set_size(cols, rows);
