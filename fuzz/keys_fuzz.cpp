@@ -30,24 +30,14 @@
 #include <vector>
 
 #include "console/keys.h"
+#define QDOC_FUZZ_NAME "keys_fuzz"
+#include "fuzz/check.h"
 
 namespace {
 
 using console::ESC_TIMEOUT_MS;
 using console::KeyDecoder;
 using Codes = KeyDecoder::Codes;
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "keys_fuzz: %s\n", what);
-    std::abort();
-}
-
-#define QDOC_STR2(x) #x
-#define QDOC_STR(x) QDOC_STR2(x)
-#define CHECK(cond)                                                                   \
-    do {                                                                              \
-        if (!(cond)) fail("check failed: " #cond " (line " QDOC_STR(__LINE__) ")"); \
-    } while (0)
 
 struct KnownKey {
     const char* bytes;  // as a terminal sends it

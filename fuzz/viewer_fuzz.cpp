@@ -35,25 +35,16 @@
 #include <vector>
 
 #include "console/con.h"
+#define QDOC_FUZZ_NAME "viewer_fuzz"
+#include "fuzz/check.h"
 #include "console/keys.h"
 #include "console/render.h"
 #include "tests/support/manual_rows.h"
+#include "tests/support/scripted_backend.h"
 #include "tests/support/vterm_screen.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "viewer_fuzz: %s\n", what.c_str());
-    std::abort();
-}
-
-#define QDOC_STR2(x) #x
-#define QDOC_STR(x) QDOC_STR2(x)
-#define CHECK(cond)                                                                   \
-    do {                                                                              \
-        if (!(cond)) fail("check failed: " #cond " (line " QDOC_STR(__LINE__) ")"); \
-    } while (0)
 
 struct Size {
     int cols, rows;
@@ -312,15 +303,6 @@ private:
     test_support::VtermScreen term_;
 };
 
-void reset_viewer() {
-    top_row = 1;
-    drawn_top = 0;
-    last_top = 0;
-    key_code = 0;
-    ext_code = 0;
-    console::con_screen() = console::Screen{};
-    while (!console::con_queue().empty()) console::con_queue().pop();
-}
 
 }  // namespace
 
@@ -332,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int codes_left = MAX_CODES;
     Size window = first;
     for (int session = 0; session < MAX_SESSIONS; ++session) {
-        reset_viewer();
+        test_support::reset_viewer();
         FuzzBackend backend(events, next, codes_left, window);
         console::con_attach(&backend);
         viewer_main();

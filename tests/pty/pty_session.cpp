@@ -479,4 +479,20 @@ PipedRun run_piped(const std::string& program, std::string_view input, bool sett
     return run;
 }
 
+std::string dump(const test_support::VtermScreen& t) {
+    std::string s;
+    for (int r = 1; r <= t.rows(); ++r) s += "\n  |" + t.row_text(r) + "|";
+    return s;
+}
+
+std::string how(std::optional<int> status) {
+    if (!status) return "still running at the deadline";
+    const int s = *status;
+    if (WIFEXITED(s)) return "exit " + std::to_string(WEXITSTATUS(s));
+    if (WIFSIGNALED(s)) return std::string("killed by ") + sigabbrev_np(WTERMSIG(s));
+    if (WIFSTOPPED(s)) return std::string("stopped by ") + sigabbrev_np(WSTOPSIG(s));
+    if (WIFCONTINUED(s)) return "continued";
+    return "status " + std::to_string(s);
+}
+
 }  // namespace pty_test

@@ -116,6 +116,11 @@ private:
     Clock::time_point last_activity_;
 };
 
+// The emulator's rows, framed, for failure messages.
+std::string dump(const test_support::VtermScreen& t);
+// How a waitpid() status reads, so that failures say what happened.
+std::string how(std::optional<int> status);
+
 // Empty when the two hold the same settings, else the first difference.
 std::string termios_difference(const termios& want, const termios& got);
 

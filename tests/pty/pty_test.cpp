@@ -46,22 +46,6 @@ std::string repeat(const std::string& key, int times) {
     return s;
 }
 
-std::string dump(const VtermScreen& t) {
-    std::string s;
-    for (int r = 1; r <= t.rows(); ++r) s += "\n  |" + t.row_text(r) + "|";
-    return s;
-}
-
-// How a waitpid() status reads, so that failures say what happened.
-std::string how(std::optional<int> status) {
-    if (!status) return "still running at the deadline";
-    const int s = *status;
-    if (WIFEXITED(s)) return "exit " + std::to_string(WEXITSTATUS(s));
-    if (WIFSIGNALED(s)) return std::string("killed by ") + sigabbrev_np(WTERMSIG(s));
-    if (WIFSTOPPED(s)) return std::string("stopped by ") + sigabbrev_np(WSTOPSIG(s));
-    if (WIFCONTINUED(s)) return "continued";
-    return "status " + std::to_string(s);
-}
 std::string killed_by(int sig) { return how(W_EXITCODE(0, sig)); }
 std::string stopped_by(int sig) { return how(W_STOPCODE(sig)); }
 

@@ -38,21 +38,6 @@ const std::string KEY_BAR = "    Press Up, Down, PageUp, PageDown, Home, or End 
 
 int last_top() { return static_cast<int>(manual_rows().size()) - 1 - (PAGE - 1); }
 
-std::string dump(const VtermScreen& t) {
-    std::string s;
-    for (int r = 1; r <= t.rows(); ++r) s += "\n  |" + t.row_text(r) + "|";
-    return s;
-}
-
-std::string how(std::optional<int> status) {
-    if (!status) return "still running at the deadline";
-    const int s = *status;
-    if (WIFEXITED(s)) return "exit " + std::to_string(WEXITSTATUS(s));
-    if (WIFSIGNALED(s)) return std::string("killed by ") + sigabbrev_np(WTERMSIG(s));
-    if (WIFSTOPPED(s)) return std::string("stopped by ") + sigabbrev_np(WSTOPSIG(s));
-    if (WIFCONTINUED(s)) return "continued";
-    return "status " + std::to_string(s);
-}
 
 std::string cell_difference(const VtermScreen& t, int col, int row, char ch, int fg, int bg) {
     const test_support::TermCell c = t.cell(col, row);

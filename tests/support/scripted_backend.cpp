@@ -27,7 +27,7 @@ void ScriptedBackend::wait_input(console::Screen& screen, console::CodeQueue& qu
     }
 }
 
-void run_viewer_with(ScriptedBackend& backend) {
+void reset_viewer() {
     top_row = 1;
     drawn_top = 0;
     last_top = 0;
@@ -35,6 +35,10 @@ void run_viewer_with(ScriptedBackend& backend) {
     ext_code = 0;
     console::con_screen() = console::Screen{};
     while (!console::con_queue().empty()) console::con_queue().pop();
+}
+
+void run_viewer_with(ScriptedBackend& backend) {
+    reset_viewer();
     console::con_attach(&backend);
     viewer_main();
     backend.render(console::con_screen());

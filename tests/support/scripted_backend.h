@@ -43,6 +43,10 @@ private:
     std::size_t next_ = 0;
 };
 
+// The viewer's globals to their starting values, a fresh console model
+// and an empty code queue.
+void reset_viewer();
+
 // Resets the viewer's state and the console, runs the viewer to its end
 // (Esc once the script is used up) and renders the last frame.
 void run_viewer_with(ScriptedBackend& backend);
