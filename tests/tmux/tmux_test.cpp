@@ -32,7 +32,7 @@ public:
     ~Tmux() { run("kill-server 2>/dev/null"); }
 
     std::string run(const std::string& args) const {
-        std::string cmd = "tmux -L " + socket_ + " -f /dev/null " + args;
+        std::string cmd = "env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args;
         std::string out;
         if (FILE* p = popen(cmd.c_str(), "r")) {
             std::array<char, 4096> buf;
