@@ -336,14 +336,12 @@ void Renderer::move(int col, int row, std::string& out) {
                 if (col > 1) csi(s, col - 1, 'C');
                 consider(s);
             }
-            // A line feed only ever to column 1: output translation may
-            // turn it into CR LF.
+            // Output translation may turn a line feed into CR LF, so the
+            // column after one is known only when it is 1 or set anew.
             if (row == cur_row_ + 1 && lf_safe()) {
                 if (col == 1) {
                     consider(cur_col_ == 1 ? "\n" : "\r\n");
                 } else {
-                    // The column after a line feed depends on output
-                    // translation; an absolute column settles it.
                     s.assign(1, '\n');
                     column_to(s, col);
                     consider(s);
