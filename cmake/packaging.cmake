@@ -8,7 +8,7 @@ install(TARGETS quillabentrox-doc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/man/quillabentrox-doc.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-set(QDOC_MAINTAINER "Quillabentrox-doc maintainers <maintainers@users.noreply.c-seed-56294ef6.example>"
+set(QDOC_MAINTAINER "Quillabentrox-doc maintainers <maintainers@quillabentrox.example>"
     CACHE STRING "The Maintainer field of the Debian package")
 
 set(CPACK_PACKAGE_NAME quillabentrox-doc)

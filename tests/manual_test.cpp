@@ -79,7 +79,8 @@ TEST(Manual, ContentsPagesAreWhereTheHeadingsStand) {
             for (; pending < headings.size(); ++pending) headings[pending].second = page;
             ++page;
         }
-        EXPECT_EQ(rows[i].find("****"), std::regex_match(rows[i], heading) ? rows[i].find("/****") + 1 : std::string::npos);
+        const bool framed = rows[i].find("/****") != std::string::npos || rows[i].find("****/") != std::string::npos;
+        EXPECT_EQ(framed, std::regex_match(rows[i], heading)) << "row " << i << " is framed but not a heading";
     }
     ASSERT_GE(headings.size(), 10u);
     EXPECT_EQ(contents, headings);

@@ -91,7 +91,8 @@ TEST(Viewer, KeysThatChangeNothingWriteNothing) {
         const std::size_t first_idle = at_end ? 2 : 1;
         ASSERT_GE(frames.size(), first_idle + idle.size() + 3);
         for (std::size_t i = first_idle; i < frames.size() - 1; ++i) EXPECT_EQ(frames[i], "") << "frame " << i;
-        for (int t : run.tops) EXPECT_EQ(t, at_end ? (t == 1 ? 1 : 556) : 1);
+        // Only the End that leads the script moves; nothing after it does.
+        for (std::size_t i = 0; i < run.tops.size(); ++i) EXPECT_EQ(run.tops[i], at_end && i > 0 ? 556 : 1) << i;
     }
 }
 
