@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/backend.h"
 #include "console/con.h"
 #include "console/keys.h"
 #include "console/render.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/backend.h"
 #include "console/con.h"
 #include "console/render.h"
 #include "document/doc_rows.h"

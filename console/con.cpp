@@ -2,6 +2,8 @@
 // the attached backend, which shows the model whenever it waits.
 #include "console/con.h"
 
+#include "console/backend.h"
+
 namespace console {
 namespace {
 Screen the_screen;

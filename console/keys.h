@@ -47,11 +47,11 @@ private:
     int held_ = 0;   // bytes of the pending sequence, counted up to MAX_HELD
     bool alt_ = false;  // an ESC came before this sequence's ESC
     std::uint8_t string_kind_ = 0;  // the byte after ESC that opened a string
-    // CSI / SS3 parameters: up to MAX_PARAMS numbers; anything odder
-    // (private markers, intermediates, overflow) makes the sequence unknown.
+    // CSI / SS3 parameters: up to MAX_PARAMS numbers. Private markers,
+    // intermediates and overflow make the sequence unknown: no key.
     int params_[MAX_PARAMS] = {};
     int param_count_ = 0;
-    bool odd_ = false;
+    bool unknown_ = false;
     // UTF-8: code point so far and continuation bytes still due.
     std::uint32_t code_point_ = 0;
     int utf8_left_ = 0;

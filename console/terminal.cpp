@@ -8,14 +8,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "console/con.h"
-#include "console/keys.h"
+#include "console/backend.h"
+#include "console/host.h"
 #include "console/render.h"
 
 namespace console {
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int IN = STDIN_FILENO;
 constexpr int OUT = STDOUT_FILENO;
-constexpr int READ_BYTES = 4096;
 
 volatile std::sig_atomic_t pending_signal[NSIG];
 int wake_pipe[2] = {-1, -1};
@@ -57,26 +57,20 @@ void raise_default(int sig) {
     raise(sig);
 }
 
-std::int64_t now_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-class Terminal final : public Backend {
+class Terminal final : public HostIo {
 public:
     void open();
     void close();
-    void poll_input(CodeQueue& queue) override;
-    void wait_input(Screen& screen, CodeQueue& queue) override;
+
+    std::int64_t now_ms() override;
+    void service() override;
+    void show(Screen& screen) override;
+    bool read(int timeout_ms, Arrival& in) override;
 
 private:
     void enter_raw();
     void leave_raw();
     void read_size();
-    void read_input(CodeQueue& queue);
-    void push(CodeQueue& queue);
-    void service_signals();
     void hand_back();
     void suspend();
     [[noreturn]] void die_by(int sig);
@@ -84,10 +78,8 @@ private:
 
     bool in_tty_ = false, out_tty_ = false, raw_ = false;
     termios saved_{};
-    bool ended_ = false;     // input ended or the terminal hung up
     bool out_dead_ = false;  // output can no longer be written
-    KeyDecoder decoder_;
-    KeyDecoder::Codes codes_;
+    Host host_{*this};
     Renderer renderer_;
     std::string frame_;
 };
@@ -110,7 +102,7 @@ void Terminal::open() {
     std::signal(SIGPIPE, SIG_IGN);
     enter_raw();
     read_size();
-    con_attach(this);
+    con_attach(&host_);
 }
 
 void Terminal::close() {
@@ -154,71 +146,37 @@ void Terminal::read_size() {
     else renderer_.set_size(0, 0);
 }
 
-void Terminal::push(CodeQueue& queue) {
-    for (std::uint8_t c : codes_) queue.push(c);
-    codes_.clear();
-    // Past the end of input every take is Esc, so the reader leaves as
-    // after the Esc key instead of waiting for a key that cannot come.
-    if (ended_ && queue.empty()) queue.push(27);
+std::int64_t Terminal::now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void Terminal::read_input(CodeQueue& queue) {
-    unsigned char buf[READ_BYTES];
-    // Each byte yields at most two codes; read no more than fits.
-    std::size_t want = static_cast<std::size_t>(std::min(READ_BYTES, queue.room() / 2));
-    if (want == 0) return;
-    ssize_t n = read(IN, buf, want);
-    if (n > 0) {
-        std::int64_t now = now_ms();
-        for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], now, codes_);
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        decoder_.finish(codes_);
-        ended_ = true;
-    }
-    push(queue);
+void Terminal::show(Screen& screen) {
+    frame_.clear();
+    renderer_.render(screen, frame_);
+    send(frame_);
 }
 
-void Terminal::poll_input(CodeQueue& queue) {
-    service_signals();
-    if (ended_) {
-        push(queue);
-        return;
-    }
-    decoder_.expire(now_ms(), codes_);
-    push(queue);
-    pollfd p{IN, POLLIN, 0};
-    if (queue.empty() && poll(&p, 1, 0) > 0) read_input(queue);
-}
-
-void Terminal::wait_input(Screen& screen, CodeQueue& queue) {
-    while (queue.empty()) {
-        service_signals();
-        if (!queue.empty()) break;
-        frame_.clear();
-        renderer_.render(screen, frame_);
-        send(frame_);
-        if (ended_) {
-            push(queue);
-            break;
-        }
-        pollfd p[2] = {{IN, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-        int timeout = decoder_.wait_ms(now_ms());
-        int n = poll(p, 2, timeout);
-        if (n < 0) continue;  // a signal: serviced at the top
-        if (p[1].revents) {
-            char drain[64];
-            while (read(wake_pipe[0], drain, sizeof drain) > 0) {
-            }
-        }
-        if (p[0].revents) read_input(queue);
-        else if (n == 0) {
-            decoder_.expire(now_ms(), codes_);
-            push(queue);
+bool Terminal::read(int timeout_ms, Arrival& in) {
+    if (out_dead_) return false;  // the terminal hung up or a pipe's reader left
+    pollfd p[2] = {{IN, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    if (poll(p, 2, timeout_ms) < 0) return true;  // a signal: serviced before the next wait
+    if (p[1].revents) {
+        char drain[64];
+        while (::read(wake_pipe[0], drain, sizeof drain) > 0) {
         }
     }
+    if (!p[0].revents) return true;
+    unsigned char buf[Host::READ_BYTES];
+    const std::size_t want = std::min(sizeof buf, in.room / 2);
+    const ssize_t n = ::read(IN, buf, want);
+    if (n > 0) in.bytes.assign(buf, buf + n);
+    // End of input, or a hung-up terminal (EIO).
+    return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
 }
 
-void Terminal::service_signals() {
+void Terminal::service() {
     for (int sig : FATAL)
         if (pending_signal[sig]) die_by(sig);
     if (pending_signal[SIGTSTP]) {
@@ -271,7 +229,7 @@ void Terminal::send(const std::string& bytes) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            out_dead_ = ended_ = true;  // the terminal hung up or a pipe's reader left
+            out_dead_ = true;  // the terminal hung up or a pipe's reader left
         }
     }
 }

@@ -11,10 +11,9 @@
 //                      followed by a byte of its range is such a byte too
 // Bytes between markers arrive together, as one read at one time.
 //
-// The backend plays the terminal host's part (console/terminal.cpp): it
-// renders before every wait, times out the decoder while input pauses,
-// hands each read's codes to the queue at once and, once input is used up,
-// gives Esc at every take. When the viewer leaves on Esc with input left,
+// The host's own loop (console/host.cpp) runs over a simulated terminal:
+// time passes only while the reader waits, each read arrives whole, and
+// once input is used up the input has ended. When the viewer leaves on Esc with input left,
 // the rest drives a new session (a new process on the same terminal).
 //
 // Checks (abort on any broken one), whenever the viewer asks for input
@@ -34,10 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "console/con.h"
+#include "console/backend.h"
+#include "console/host.h"
 #define QDOC_FUZZ_NAME "viewer_fuzz"
 #include "fuzz/check.h"
-#include "console/keys.h"
 #include "console/render.h"
 #include "tests/support/manual_rows.h"
 #include "tests/support/scripted_backend.h"
@@ -99,9 +98,8 @@ std::vector<Event> parse(const std::uint8_t* data, std::size_t size) {
 
 // The bars as the viewer writes them: 79 characters each, black on light
 // grey; column 80 is never written.
-const std::string TITLE = std::string(24, ' ') + "Quillabentrox V3.6 Documentation" + std::string(23, ' ');
-const std::string HELP =
-    std::string(4, ' ') + "Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!" + std::string(4, ' ');
+const std::string TITLE = TITLE_TEXT;
+const std::string HELP = KEY_HELP_TEXT;
 
 std::string describe(const console::Cell& c) {
     return std::string("'") + console::shown_char(c.ch) + "' fg " + std::to_string(c.fg) + " bg " + std::to_string(c.bg);
@@ -143,61 +141,50 @@ void check_fresh_frame(const console::Screen& s, int top) {
     CHECK(s.cursor_col() == 1 && s.cursor_row() == 25);
 }
 
-class FuzzBackend final : public console::Backend {
+class FuzzHost final : public console::HostIo {
 public:
-    FuzzBackend(const std::vector<Event>& events, std::size_t& next, int& codes_left, Size size)
+    FuzzHost(const std::vector<Event>& events, std::size_t& next, int codes_left, Size size)
         : events_(events), next_(next), codes_left_(codes_left), size_(size), term_(size.cols, size.rows) {
         renderer_.set_size(size.cols, size.rows);
         if (next_ < events_.size()) gap_left_ = events_[next_].gap_ms;
     }
 
-    void poll_input(console::CodeQueue& queue) override {
+    console::Host host{*this};
+
+    std::int64_t now_ms() override { return now_; }
+
+    // Every wait and poll starts here: between two key dispatches.
+    void service() override {
         check_state(console::con_screen());
-        if (ended_) {
-            push(queue);
-            return;
-        }
-        decoder_.expire(now_, codes_);
-        push(queue);
-        // Input there at once: the next read, with no quiet time before it.
-        if (queue.empty() && gap_left_ == 0 && codes_left_ > 0 && next_ < events_.size() && !events_[next_].resize)
-            read(queue);
+        CHECK(host.dropped() == 0);  // a code the queue could not take
     }
 
-    void wait_input(console::Screen& screen, console::CodeQueue& queue) override {
-        check_state(screen);
-        while (queue.empty()) {
-            render(screen);
-            if (ended_) {
-                push(queue);
-                break;
-            }
-            if (next_ >= events_.size() || codes_left_ <= 0) {  // the input has ended
-                decoder_.finish(codes_);
-                ended_ = true;
-                push(queue);
-                continue;
-            }
-            const int timeout = decoder_.wait_ms(now_);
-            if (timeout >= 0 && timeout < gap_left_) {  // the poll times out first
-                now_ += timeout;
-                gap_left_ -= timeout;
-                decoder_.expire(now_, codes_);
-                push(queue);
-                continue;
-            }
-            now_ += gap_left_;
-            gap_left_ = 0;
-            const Event& e = events_[next_];
-            if (e.resize) {
-                size_ = e.size;
-                term_.resize(size_.cols, size_.rows);
-                renderer_.set_size(size_.cols, size_.rows);
-                advance();
-                continue;  // rendered afresh at the top
-            }
-            read(queue);
+    void show(console::Screen& screen) override { render(screen); }
+
+    bool read(int timeout_ms, console::Arrival& in) override {
+        if (timeout_ms == 0) {
+            // Input there at once: the next read, with no quiet time before it.
+            if (gap_left_ == 0 && !used_up() && !events_[next_].resize) take(in);
+            return true;
         }
+        if (used_up()) return false;  // the input has ended
+        if (timeout_ms > 0 && timeout_ms < gap_left_) {  // the poll times out first
+            now_ += timeout_ms;
+            gap_left_ -= timeout_ms;
+            return true;
+        }
+        now_ += gap_left_;
+        gap_left_ = 0;
+        const Event& e = events_[next_];
+        if (e.resize) {
+            size_ = e.size;
+            term_.resize(size_.cols, size_.rows);
+            renderer_.set_size(size_.cols, size_.rows);
+            advance();
+            return true;  // rendered afresh before the next wait
+        }
+        take(in);
+        return true;
     }
 
     // The frame after the viewer has left, then the hand-back.
@@ -246,21 +233,15 @@ private:
         if (next_ < events_.size()) gap_left_ = events_[next_].gap_ms;
     }
 
-    void read(console::CodeQueue& queue) {
-        const Event& e = events_[next_];
-        for (std::uint8_t b : e.bytes) decoder_.feed(b, now_, codes_);
-        advance();
-        push(queue);
+    bool used_up() const {
+        return next_ >= events_.size() || host.delivered() >= static_cast<std::uint64_t>(codes_left_);
     }
 
-    void push(console::CodeQueue& queue) {
-        codes_left_ -= static_cast<int>(codes_.size());
-        for (std::uint8_t c : codes_) {
-            CHECK(queue.room() > 0);  // a code the queue would drop
-            queue.push(c);
-        }
-        codes_.clear();
-        if (ended_ && queue.empty()) queue.push(27);
+    void take(console::Arrival& in) {
+        const Event& e = events_[next_];
+        CHECK(e.bytes.size() <= in.room / 2);
+        in.bytes.insert(in.bytes.end(), e.bytes.begin(), e.bytes.end());
+        advance();
     }
 
     void render(console::Screen& screen) {
@@ -292,13 +273,10 @@ private:
 
     const std::vector<Event>& events_;
     std::size_t& next_;
-    int& codes_left_;
+    int codes_left_;
     Size size_;
     int gap_left_ = 0;
-    bool ended_ = false;
     std::int64_t now_ = 5'000'000;
-    console::KeyDecoder decoder_;
-    console::KeyDecoder::Codes codes_;
     console::Renderer renderer_;
     test_support::VtermScreen term_;
 };
@@ -315,11 +293,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Size window = first;
     for (int session = 0; session < MAX_SESSIONS; ++session) {
         test_support::reset_viewer();
-        FuzzBackend backend(events, next, codes_left, window);
-        console::con_attach(&backend);
+        FuzzHost fuzz_host(events, next, codes_left, window);
+        console::con_attach(&fuzz_host.host);
         viewer_main();
-        backend.close(console::con_screen());
+        fuzz_host.close(console::con_screen());
         console::con_attach(nullptr);
+        codes_left -= static_cast<int>(fuzz_host.host.delivered());
         if (next >= events.size() || codes_left <= 0) break;
         // The rest of the input goes to the next session, in the window
         // as the last resize left it.

@@ -65,6 +65,8 @@ const Case CASES[] = {
     {"\x1b[12;40R", {}}, {"\x1b[?1;2c", {}}, {"\x1b[>0;276;0c", {}}, {"\x1b[I", {}}, {"\x1b[O", {}},
     {"\x1b[200~", {}}, {"\x1b[99~", {}}, {"\x1b[1;2;3;4;5A", {}}, {"\x1b[1 q", {}}, {"\x1b[[Z", {}},
     {"\x1b[?1;2cA", {'A'}}, {"\x1b[5", {}},
+    // a private marker or an intermediate byte makes any sequence unknown
+    {"\x1b[?A", {}}, {"\x1b[ B", {}}, {"\x1b[>5~", {}}, {"\x1b[1;2 H", {}}, {"\x1bO?P", {}},
     {"\x1b]11;rgb:0000/0000/0000\x07x", {'x'}}, {"\x1b]0;a title\x1b\\x", {'x'}}, {"\x1bP>|xterm(390)\x1b\\", {}},
     {"\x1b]52;c;\x1b[A", {0, 72}}, {"\x1b]", {0, 27}}, {"\x1bP", {0, 25}}, {"\x1b_", {}},
     // a control byte cuts a sequence off and is read afresh

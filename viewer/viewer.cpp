@@ -15,8 +15,6 @@ std::int16_t paint_doc = 0;
 namespace {
 constexpr int BLACK = 0;
 constexpr int LIGHT_GRAY = 7;
-constexpr const char* TITLE = "                        Quillabentrox V3.6 Documentation                       ";
-constexpr const char* KEY_HELP = "    Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!    ";
 }  // namespace
 
 void viewer_main() {
@@ -31,11 +29,11 @@ void draw_frame() {
     con_clear();
     con_set_bg(LIGHT_GRAY);
     con_set_fg(BLACK);
-    con_write(TITLE);
+    con_write(TITLE_TEXT);
     con_goto(1, 25);
     // 79 characters: the last cell of row 25 is never written, or the
     // cursor would wrap below the screen and scroll it.
-    con_write(KEY_HELP);
+    con_write(KEY_HELP_TEXT);
     con_set_bg(BLACK);
     con_set_fg(LIGHT_GRAY);
 }

@@ -6,6 +6,10 @@
 
 constexpr std::int16_t TEXT_AREA_ROWS = 23;
 
+// The bars, 79 characters each: the last cell of a row is never written.
+constexpr const char* TITLE_TEXT = "                        Quillabentrox V3.6 Documentation                       ";
+constexpr const char* KEY_HELP_TEXT = "    Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!    ";
+
 extern std::int16_t top_row;    // document row on screen row 2
 extern std::int16_t drawn_top;  // top_row the text area last showed
 extern std::int16_t last_top;   // largest top_row

@@ -17,14 +17,17 @@ void ScriptedBackend::render(console::Screen& screen) {
     frames.push_back(std::move(bytes));
 }
 
-void ScriptedBackend::wait_input(console::Screen& screen, console::CodeQueue& queue) {
+void ScriptedBackend::show(console::Screen& screen) {
     render(screen);
     if (on_wait) on_wait(screen);
-    if (next_ < script_.size()) {
-        for (std::uint8_t code : script_[next_++]) queue.push(code);
-    } else {
-        queue.push(27);
-    }
+}
+
+bool ScriptedBackend::read(int timeout_ms, console::Arrival& in) {
+    if (timeout_ms == 0) return true;  // a burst comes only while the reader waits
+    if (next_ >= script_.size()) return false;
+    const Burst& burst = script_[next_++];
+    in.codes.insert(in.codes.end(), burst.begin(), burst.end());
+    return true;
 }
 
 void reset_viewer() {
@@ -34,20 +37,20 @@ void reset_viewer() {
     key_code = 0;
     ext_code = 0;
     console::con_screen() = console::Screen{};
-    while (!console::con_queue().empty()) console::con_queue().pop();
+    console::con_queue().clear();
 }
 
 void run_viewer_with(ScriptedBackend& backend) {
     reset_viewer();
-    console::con_attach(&backend);
+    console::con_attach(&backend.host);
     viewer_main();
     backend.render(console::con_screen());
     console::con_attach(nullptr);
 }
 
 std::string frame_differences(const console::Screen& screen, int top) {
-    static const std::string title = "                        Quillabentrox V3.6 Documentation                       ";
-    static const std::string help = "    Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!    ";
+    static const std::string title = TITLE_TEXT;
+    static const std::string help = KEY_HELP_TEXT;
     const auto& rows = manual_rows();
     std::ostringstream why;
     for (int r = 1; r <= 25; ++r) {

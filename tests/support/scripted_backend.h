@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/con.h"
+#include "console/backend.h"
+#include "console/host.h"
 #include "console/render.h"
 #include "tests/support/vterm_screen.h"
 
@@ -16,8 +17,9 @@ namespace test_support {
 using Burst = std::vector<std::uint8_t>;
 
 // Bursts of codes: each arrives whole while the reader waits, so all but
-// its first code are already waiting when the reader tests for them.
-class ScriptedBackend final : public console::Backend {
+// its first code are already waiting when the reader tests for them. Once
+// the script is used up the input has ended.
+class ScriptedBackend final : public console::HostIo {
 public:
     explicit ScriptedBackend(int cols = 80, int rows = 25);
 
@@ -30,9 +32,13 @@ public:
     // burst arrives.
     std::function<void(const console::Screen&)> on_wait;
 
-    void poll_input(console::CodeQueue&) override {}
-    void wait_input(console::Screen& screen, console::CodeQueue& queue) override;
+    std::int64_t now_ms() override { return 0; }
+    void service() override {}
+    void show(console::Screen& screen) override;
+    bool read(int timeout_ms, console::Arrival& in) override;
     void render(console::Screen& screen);
+
+    console::Host host{*this};
 
     std::vector<std::string> frames;  // the bytes of every frame, in order
     VtermScreen term;

@@ -1,0 +1,71 @@
+// The host loop: what a wait and a poll for keys do, for every backend.
+#include "console/host.h"
+
+#include <algorithm>
+
+namespace console {
+namespace {
+constexpr std::uint8_t ESC = 27;
+}
+
+void Host::reset() {
+    decoder_ = KeyDecoder{};
+    codes_.clear();
+    ended_ = false;
+    delivered_ = dropped_ = 0;
+}
+
+void Host::deliver(CodeQueue& queue) {
+    for (std::uint8_t c : codes_) {
+        if (queue.push(c)) ++delivered_;
+        else ++dropped_;
+    }
+    codes_.clear();
+    // Past the end of input every take is Esc, so the reader leaves as
+    // after the Esc key instead of waiting for a key that cannot come.
+    if (ended_ && queue.empty()) queue.push(ESC);
+}
+
+void Host::read(int timeout_ms, CodeQueue& queue) {
+    // Each byte yields at most two codes; ask for no more than fits.
+    in_.room = static_cast<std::size_t>(std::max(0, queue.room()));
+    if (in_.room < 2) return;
+    in_.bytes.clear();
+    in_.codes.clear();
+    const bool open = io_.read(timeout_ms, in_);
+    const std::int64_t now = io_.now_ms();
+    for (std::uint8_t b : in_.bytes) decoder_.feed(b, now, codes_);
+    codes_.insert(codes_.end(), in_.codes.begin(), in_.codes.end());
+    if (!open) {
+        decoder_.finish(codes_);
+        ended_ = true;
+    } else if (in_.bytes.empty()) {
+        decoder_.expire(now, codes_);  // a quiet spell may settle a lone Esc
+    }
+    deliver(queue);
+}
+
+void Host::poll_input(CodeQueue& queue) {
+    io_.service();
+    if (!ended_) {
+        decoder_.expire(io_.now_ms(), codes_);
+        deliver(queue);
+        if (queue.empty()) read(0, queue);
+    }
+    deliver(queue);
+}
+
+void Host::wait_input(Screen& screen, CodeQueue& queue) {
+    while (queue.empty()) {
+        io_.service();
+        if (!queue.empty()) break;
+        io_.show(screen);
+        if (ended_) {
+            deliver(queue);
+            break;
+        }
+        read(decoder_.wait_ms(io_.now_ms()), queue);
+    }
+}
+
+}  // namespace console

@@ -1,0 +1,146 @@
+// The host loop every backend shares, over a recording fake of its I/O:
+// when it shows the screen, how long it waits, and what an input's bytes,
+// ready codes, quiet spells and end turn into.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/host.h"
+
+namespace {
+
+// One answer to a read: after `after_ms` (or at the timeout, when that
+// comes first and something is pending), these bytes or codes, or the end.
+struct Answer {
+    int after_ms = 0;
+    std::string bytes;
+    std::vector<std::uint8_t> codes;
+    bool end = false;
+};
+
+class FakeIo final : public console::HostIo {
+public:
+    std::deque<Answer> answers;
+    std::vector<int> timeouts;  // every read's timeout, in order
+    std::string log;            // 's' show, 'r' read, 'v' service
+    std::int64_t now = 1000;
+
+    std::int64_t now_ms() override { return now; }
+    void service() override { log += 'v'; }
+    void show(console::Screen&) override { log += 's'; }
+    bool read(int timeout_ms, console::Arrival& in) override {
+        log += 'r';
+        timeouts.push_back(timeout_ms);
+        if (answers.empty()) return false;
+        Answer& a = answers.front();
+        if (timeout_ms >= 0 && timeout_ms < a.after_ms) {  // times out first
+            now += timeout_ms;
+            a.after_ms -= timeout_ms;
+            return true;
+        }
+        now += a.after_ms;
+        const Answer got = a;
+        answers.pop_front();
+        in.bytes.assign(got.bytes.begin(), got.bytes.end());
+        in.codes = got.codes;
+        return !got.end;
+    }
+};
+
+struct Loop {
+    FakeIo io;
+    console::Host host{io};
+    console::Screen screen;
+    console::CodeQueue queue;
+
+    // What the console's get_code does: wait while nothing is queued.
+    int take() {
+        while (queue.empty()) host.wait_input(screen, queue);
+        return queue.pop();
+    }
+    std::vector<int> take_all(int n) {
+        std::vector<int> got;
+        for (int i = 0; i < n; ++i) got.push_back(take());
+        return got;
+    }
+};
+
+TEST(Host, DecodesBytesAndQueuesReadyCodesInOrder) {
+    Loop l;
+    l.io.answers = {{0, "\x1b[6~", {}, false}, {0, "", {0, 72, 'x'}, false}, {0, "q", {}, false}};
+    EXPECT_EQ(l.take_all(6), (std::vector<int>{0, 81, 0, 72, 'x', 'q'}));
+    EXPECT_EQ(l.host.delivered(), 6u);
+}
+
+TEST(Host, ALoneEscIsTheEscKeyOnlyAfterTheQuietTime) {
+    Loop l;
+    l.io.answers = {{0, "\x1b", {}, false}, {200, "a", {}, false}};
+    EXPECT_EQ(l.take(), 27);
+    // The wait after the ESC byte is bounded by the quiet time, and the
+    // byte settles when it runs out, before the next key arrives.
+    ASSERT_GE(l.io.timeouts.size(), 2u);
+    EXPECT_EQ(l.io.timeouts[0], -1);
+    EXPECT_EQ(l.io.timeouts[1], console::ESC_TIMEOUT_MS);
+    EXPECT_EQ(l.io.now, 1000 + console::ESC_TIMEOUT_MS);
+    EXPECT_EQ(l.take(), 'a');
+
+    Loop alt;  // the next byte in time makes it Alt with that key
+    alt.io.answers = {{0, "\x1b", {}, false}, {10, "x", {}, false}};
+    EXPECT_EQ(alt.take_all(2), (std::vector<int>{0, 45}));
+}
+
+TEST(Host, AnEndedInputReadsAsEscAtEveryTakeAndIsNotReadAgain) {
+    Loop l;
+    l.io.answers = {{0, "a\x1b[", {}, true}};
+    // The cut-off sequence is settled at the end (ESC [ alone is Alt+[).
+    EXPECT_EQ(l.take_all(6), (std::vector<int>{'a', 0, 26, 27, 27, 27}));
+    EXPECT_TRUE(l.host.ended());
+    const std::size_t reads = l.io.timeouts.size();
+    l.take();
+    l.host.poll_input(l.queue);
+    EXPECT_EQ(l.io.timeouts.size(), reads);
+}
+
+TEST(Host, ShowsTheScreenBeforeEveryWaitAndNeverWhilePolling) {
+    Loop l;
+    l.io.answers = {{0, "ab", {}, false}};
+    EXPECT_EQ(l.take(), 'a');
+    EXPECT_EQ(l.io.log, "vsr");
+    l.io.log.clear();
+    l.host.poll_input(l.queue);  // 'b' is queued: nothing to read
+    EXPECT_EQ(l.io.log, "v");
+    EXPECT_EQ(l.take(), 'b');
+    l.io.log.clear();
+    l.host.poll_input(l.queue);  // empty: one read that does not wait
+    EXPECT_EQ(l.io.log, "vr");
+    EXPECT_EQ(l.io.timeouts.back(), 0);
+}
+
+TEST(Host, AsksForNoMoreThanTheQueueCanTake) {
+    struct Greedy final : console::HostIo {
+        std::size_t room_seen = 0;
+        std::int64_t now_ms() override { return 0; }
+        void service() override {}
+        void show(console::Screen&) override {}
+        bool read(int, console::Arrival& in) override {
+            room_seen = in.room;
+            in.bytes.assign(in.room / 2, '\0');  // each NUL is two codes
+            return true;
+        }
+    } io;
+    console::Host host{io};
+    console::Screen screen;
+    console::CodeQueue queue;
+    queue.push('x');
+    host.poll_input(queue);  // a code is queued: nothing is read
+    EXPECT_EQ(io.room_seen, 0u);
+    queue.clear();
+    host.wait_input(screen, queue);
+    EXPECT_EQ(io.room_seen, static_cast<std::size_t>(console::CodeQueue::CAPACITY));
+    EXPECT_EQ(queue.size(), console::CodeQueue::CAPACITY);
+    EXPECT_EQ(host.dropped(), 0u);
+}
+
+}  // namespace
