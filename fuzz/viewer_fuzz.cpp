@@ -37,6 +37,7 @@
 #include "console/host.h"
 #define QDOC_FUZZ_NAME "viewer_fuzz"
 #include "fuzz/check.h"
+#include "fuzz/frame_checks.h"
 #include "console/render.h"
 #include "tests/support/manual_rows.h"
 #include "tests/support/scripted_backend.h"
@@ -96,58 +97,24 @@ std::vector<Event> parse(const std::uint8_t* data, std::size_t size) {
     return events;
 }
 
-// The bars as the viewer writes them: 79 characters each, black on light
-// grey; column 80 is never written.
-const std::string TITLE = TITLE_TEXT;
-const std::string HELP = KEY_HELP_TEXT;
-
-std::string describe(const console::Cell& c) {
-    return std::string("'") + console::shown_char(c.ch) + "' fg " + std::to_string(c.fg) + " bg " + std::to_string(c.bg);
-}
-
-// Each row's characters as the frame shows them, 80 wide: index 0 the
-// title bar, 1.. the text rows for the manual's rows, last the help bar.
-const std::vector<std::string>& frame_rows() {
-    static const std::vector<std::string> rows = [] {
-        std::vector<std::string> r;
-        r.push_back(TITLE);
-        for (const std::string& line : test_support::manual_rows()) r.push_back("   " + line);
-        r.push_back(HELP);
-        for (std::string& s : r) s.resize(80, ' ');
-        return r;
-    }();
-    return rows;
-}
-
-// The frame as a fresh repaint at top would leave it: the bars, and the
-// text rows with the manual's lines from column 4 in light grey on black.
-// Columns 1 to 3 of a text row are blank, in the first clear's default
-// colours or, once a row move has opened the row, in light grey on black.
-void check_fresh_frame(const console::Screen& s, int top) {
-    const auto& rows = frame_rows();
-    for (int r = 1; r <= 25; ++r) {
-        const bool bar = r == 1 || r == 25;
-        const std::string& want = r == 1 ? rows.front() : r == 25 ? rows.back() : rows[static_cast<std::size_t>(top + r - 1)];
-        for (int c = 1; c <= 80; ++c) {
-            const console::Cell& cell = s.at(c, r);
-            console::Cell expect{static_cast<std::uint8_t>(want[static_cast<std::size_t>(c - 1)]), 7, 0};
-            if (bar) expect = c == 80 ? console::Cell{} : console::Cell{expect.ch, 0, 7};
-            const bool ok = cell == expect || (!bar && c <= 3 && cell == console::Cell{});
-            if (!ok)
-                fail("model cell (" + std::to_string(c) + "," + std::to_string(r) + ") at top " + std::to_string(top) +
-                     ": " + describe(cell) + ", want " + describe(expect));
-        }
-    }
-    CHECK(s.cursor_col() == 1 && s.cursor_row() == 25);
-}
-
 class FuzzHost final : public console::HostIo {
 public:
-    FuzzHost(const std::vector<Event>& events, std::size_t& next, int codes_left, Size size)
-        : events_(events), next_(next), codes_left_(codes_left), size_(size), term_(size.cols, size.rows) {
+    // A new session over the rest of the input. The emulator and the
+    // renderer are reset in place: making them anew costs more than the
+    // session itself.
+    void start(const std::vector<Event>& events, std::size_t next, int codes_left, Size size) {
+        events_ = &events;
+        next_ = next;
+        codes_left_ = codes_left;
+        size_ = size;
+        gap_left_ = next_ < events_->size() ? (*events_)[next_].gap_ms : 0;
+        now_ = 5'000'000;
+        host.reset();
         renderer_.set_size(size.cols, size.rows);
-        if (next_ < events_.size()) gap_left_ = events_[next_].gap_ms;
+        renderer_.invalidate();  // as a new process would find the terminal
+        term_.reset(size.cols, size.rows);
     }
+    std::size_t next() const { return next_; }
 
     console::Host host{*this};
 
@@ -155,7 +122,7 @@ public:
 
     // Every wait and poll starts here: between two key dispatches.
     void service() override {
-        check_state(console::con_screen());
+        fuzz_checks::check_between_keys(console::con_screen());
         CHECK(host.dropped() == 0);  // a code the queue could not take
     }
 
@@ -164,7 +131,7 @@ public:
     bool read(int timeout_ms, console::Arrival& in) override {
         if (timeout_ms == 0) {
             // Input there at once: the next read, with no quiet time before it.
-            if (gap_left_ == 0 && !used_up() && !events_[next_].resize) take(in);
+            if (gap_left_ == 0 && !used_up() && !(*events_)[next_].resize) take(in);
             return true;
         }
         if (used_up()) return false;  // the input has ended
@@ -175,7 +142,7 @@ public:
         }
         now_ += gap_left_;
         gap_left_ = 0;
-        const Event& e = events_[next_];
+        const Event& e = (*events_)[next_];
         if (e.resize) {
             size_ = e.size;
             term_.resize(size_.cols, size_.rows);
@@ -189,96 +156,50 @@ public:
 
     // The frame after the viewer has left, then the hand-back.
     void close(console::Screen& screen) {
-        // Esc read with 72 waiting behind it still moves up one row, which
-        // leaves the window at rows 1..24: the closing clear then keeps the
-        // key-help bar on row 25, exactly as drawn.
-        const bool up_last = key_code == 27 && ext_code == 72 && screen.win_top() == 1 && screen.win_bottom() == 24;
-        if (up_last) {
-            for (int c = 1; c <= 80; ++c) {
-                console::Cell want = c == 80 ? console::Cell{} : console::Cell{static_cast<std::uint8_t>(HELP[c - 1]), 0, 7};
-                if (!(screen.at(c, 25) == want)) fail("Esc with Up behind it, but row 25 is not the key-help bar");
-            }
-        }
-        for (int r = 1; r <= (up_last ? 24 : 25); ++r)
-            for (int c = 1; c <= 80; ++c)
-                if (!(screen.at(c, r) == console::Cell{' ', 7, 0}))
-                    fail("the screen is not blank after the viewer left: cell (" + std::to_string(c) + "," +
-                         std::to_string(r) + ") " + describe(screen.at(c, r)) + ", window rows " +
-                         std::to_string(screen.win_top()) + ".." + std::to_string(screen.win_bottom()) +
-                         ", last key " + std::to_string(key_code) + "," + std::to_string(ext_code));
+        fuzz_checks::check_left(screen);
         render(screen);
         std::string bytes;
         renderer_.restore(bytes, screen.cursor_col(), screen.cursor_row());
         term_.feed(bytes);
         if (!renderer_.too_small()) {
-            if (std::string why = test_support::differences(term_, screen, false); !why.empty())
-                fail("after the hand-back: " + why);
+            fuzz_checks::check_terminal(term_, screen, false, false);
             CHECK(term_.cursor_col() == screen.cursor_col() && term_.cursor_row() == screen.cursor_row());
         }
     }
 
 private:
-    // The viewer asks for input only from read_key, after a dispatch and
-    // the repaint: its state and the frame as they must be between two
-    // dispatches.
-    static void check_state(const console::Screen& screen) {
-        CHECK(top_row >= 1 && top_row <= last_top);
-        CHECK(last_top == static_cast<int>(test_support::manual_rows().size()) - TEXT_AREA_ROWS);
-        CHECK(drawn_top == top_row);
-        check_fresh_frame(screen, top_row);
-    }
-
     void advance() {
         ++next_;
-        if (next_ < events_.size()) gap_left_ = events_[next_].gap_ms;
+        if (next_ < events_->size()) gap_left_ = (*events_)[next_].gap_ms;
     }
 
     bool used_up() const {
-        return next_ >= events_.size() || host.delivered() >= static_cast<std::uint64_t>(codes_left_);
+        return next_ >= events_->size() || host.delivered() >= static_cast<std::uint64_t>(codes_left_);
     }
 
     void take(console::Arrival& in) {
-        const Event& e = events_[next_];
+        const Event& e = (*events_)[next_];
         CHECK(e.bytes.size() <= in.room / 2);
         in.bytes.insert(in.bytes.end(), e.bytes.begin(), e.bytes.end());
         advance();
     }
 
     void render(console::Screen& screen) {
-        std::string bytes;
-        renderer_.render(screen, bytes);
-        term_.feed(bytes);
-        if (!renderer_.too_small()) {
-            if (std::string why = test_support::differences(term_, screen); !why.empty())
-                fail("terminal differs from the model: " + why);
-        } else {
-            check_notice();
-        }
+        bytes_.clear();
+        renderer_.render(screen, bytes_);
+        term_.feed(bytes_);
+        fuzz_checks::check_terminal(term_, screen, renderer_.too_small(), true);
     }
 
-    // The notice names the window's size as it is now.
-    void check_notice() const {
-        const std::string lines[] = {
-            "The manual needs a window of at least 80x25.",
-            "This window is " + std::to_string(term_.cols()) + "x" + std::to_string(term_.rows()) + ".",
-        };
-        if (term_.cols() < static_cast<int>(lines[0].size()) || term_.rows() < 2) return;
-        for (const std::string& line : lines) {
-            bool shown = false;
-            for (int r = 1; r <= term_.rows() && !shown; ++r) shown = term_.row_text(r).find(line) != std::string::npos;
-            if (!shown) fail("a window of " + std::to_string(term_.cols()) + "x" + std::to_string(term_.rows()) +
-                             " does not show \"" + line + "\"");
-        }
-    }
-
-    const std::vector<Event>& events_;
-    std::size_t& next_;
-    int codes_left_;
-    Size size_;
+    const std::vector<Event>* events_ = nullptr;
+    std::size_t next_ = 0;
+    int codes_left_ = 0;
+    Size size_{80, 25};
     int gap_left_ = 0;
     std::int64_t now_ = 5'000'000;
     console::Renderer renderer_;
-    test_support::VtermScreen term_;
+    test_support::VtermScreen term_{80, 25};
+    std::string bytes_;
 };
 
 
@@ -291,14 +212,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t next = 0;
     int codes_left = MAX_CODES;
     Size window = first;
+    static FuzzHost fuzz_host;
     for (int session = 0; session < MAX_SESSIONS; ++session) {
         test_support::reset_viewer();
-        FuzzHost fuzz_host(events, next, codes_left, window);
+        fuzz_host.start(events, next, codes_left, window);
         console::con_attach(&fuzz_host.host);
         viewer_main();
         fuzz_host.close(console::con_screen());
         console::con_attach(nullptr);
         codes_left -= static_cast<int>(fuzz_host.host.delivered());
+        next = fuzz_host.next();
         if (next >= events.size() || codes_left <= 0) break;
         // The rest of the input goes to the next session, in the window
         // as the last resize left it.

@@ -23,7 +23,36 @@ VtermScreen::VtermScreen(int cols, int rows) : strict_(cols, rows), cols_(cols),
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
+    static VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks c{};
+        c.damage = [](VTermRect r, void* user) {
+            return on_damage(r.start_row, r.end_row, r.start_col, r.end_col, user);
+        };
+        return c;
+    }();
+    damage_all();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
+}
+
+int VtermScreen::on_damage(int start_row, int end_row, int start_col, int end_col, void* user) {
+    auto* self = static_cast<VtermScreen*>(user);
+    for (int r = start_row; r < end_row && r < self->rows_; ++r) {
+        self->row_damage_[static_cast<std::size_t>(r)] = 1;
+        for (int c = start_col; c < end_col && c < self->cols_; ++c)
+            self->damage_[static_cast<std::size_t>(r * self->cols_ + c)] = 1;
+    }
+    return 1;
+}
+
+void VtermScreen::damage_all() {
+    damage_.assign(static_cast<std::size_t>(cols_ * rows_), 1);
+    row_damage_.assign(static_cast<std::size_t>(rows_), 1);
+}
+
+void VtermScreen::clear_damage() {
+    damage_.assign(damage_.size(), 0);
+    row_damage_.assign(row_damage_.size(), 0);
 }
 
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
@@ -36,8 +65,16 @@ void VtermScreen::feed(std::string_view bytes) {
 void VtermScreen::resize(int cols, int rows) {
     cols_ = cols;
     rows_ = rows;
+    damage_all();  // before libvterm reports damage at the new size
     vterm_set_size(vt_, rows, cols);
     strict_.resize(cols, rows);
+}
+
+void VtermScreen::reset(int cols, int rows) {
+    resize(cols, rows);
+    vterm_screen_reset(screen_, 1);
+    strict_ = StrictCursor(cols, rows);
+    damage_all();  // as switched on: nothing shown is known to match
 }
 
 TermCell VtermScreen::cell(int col, int row) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 #include "tests/support/strict_cursor.h"
@@ -29,6 +30,8 @@ public:
 
     void feed(std::string_view bytes);
     void resize(int cols, int rows);
+    // A terminal just switched on, at this size: blank, modes and cursor reset.
+    void reset(int cols, int rows);
     int cols() const { return cols_; }
     int rows() const { return rows_; }
 
@@ -40,8 +43,18 @@ public:
     // Where xterm's stricter cursor rules put the cursor.
     const StrictCursor& strict_cursor() const { return strict_; }
 
+    // Whether the emulator has changed the cell since the last
+    // clear_damage(); every cell has after a reset or a resize.
+    bool damaged(int col, int row) const { return damage_[static_cast<std::size_t>((row - 1) * cols_ + col - 1)]; }
+    bool row_damaged(int row) const { return row_damage_[static_cast<std::size_t>(row - 1)]; }
+    void clear_damage();
+
 private:
+    static int on_damage(int start_row, int end_row, int start_col, int end_col, void* user);
+    void damage_all();
+
     StrictCursor strict_;
+    std::vector<std::uint8_t> damage_, row_damage_;
     VTerm* vt_;
     VTermScreen* screen_;
     int cols_, rows_;

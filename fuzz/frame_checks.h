@@ -1,0 +1,30 @@
+// What the viewer fuzz target checks: the model against the manual's own
+// text, and libvterm's screen against the model. Each check aborts through
+// fail() with a message that names the cell or the state that is wrong.
+#pragma once
+
+#include "console/screen.h"
+#include "tests/support/vterm_screen.h"
+
+namespace fuzz_checks {
+
+// Between two key dispatches: 1 <= top_row <= last_top, last_top the
+// manual's rows less 23, the text area showing top_row, and the model the
+// frame painted fresh from manual.txt at top_row with the cursor parked
+// at (1,25).
+void check_between_keys(const console::Screen& screen);
+
+// After the viewer has left: the model is blank in the text colours (rows
+// 1..24 only when Esc was read with Up behind it, which leaves the window
+// at rows 1..24 and the key-help bar on row 25).
+void check_left(const console::Screen& screen);
+
+// After a frame: the terminal shows exactly the model (cursor included
+// when asked), with blanks outside the frame; in a window too small for
+// the frame, the notice naming the window's size. Only the cells that the
+// emulator or the model changed since the last check are compared: every
+// other cell was equal then and is the same on both sides now.
+void check_terminal(test_support::VtermScreen& term, const console::Screen& screen, bool too_small,
+                    bool check_cursor);
+
+}  // namespace fuzz_checks
