@@ -17,6 +17,12 @@
 
 namespace {
 
+// The main loop's part after a move: whole window, cursor parked.
+void park() {
+    con_window(1, 1, 80, 25);
+    con_goto(1, 25);
+}
+
 // The reader's screen at a given top row, drawn by its own functions into
 // the console model, the cursor parked on the key-help bar as the main
 // loop leaves it while waiting for a key.
@@ -26,32 +32,37 @@ console::Screen& reader_screen(int top) {
     draw_frame();
     repaint_text_area();
     drawn_top = top_row;
-    con_window(1, 1, 80, 25);
-    con_goto(1, 25);
+    park();
     console::Screen& screen = console::con_screen();
     screen.take_shifts();
     return screen;
 }
 
-// The main loop's part after a move: whole window, cursor parked.
-void park() {
-    con_window(1, 1, 80, 25);
-    con_goto(1, 25);
-}
+// The 80x25 terminal the frames go to: the renderer, which knows what it
+// shows, and the bytes of the last frame, their buffer kept between frames
+// as the reader keeps it.
+struct Terminal {
+    console::Renderer renderer;
+    std::string out;
+    Terminal() {
+        renderer.set_size(80, 25);
+        out.reserve(8192);
+    }
+    void show(console::Screen& screen) {
+        out.clear();
+        renderer.render(screen, out);
+    }
+};
 
 void BM_FullFrame(benchmark::State& state) {
     console::Screen& screen = reader_screen(1);
-    console::Renderer renderer;
-    renderer.set_size(80, 25);
-    std::string out;
-    out.reserve(8192);
+    Terminal term;
     for (auto _ : state) {
-        renderer.invalidate();
-        out.clear();
-        renderer.render(screen, out);
-        benchmark::DoNotOptimize(out.data());
+        term.renderer.invalidate();
+        term.show(screen);
+        benchmark::DoNotOptimize(term.out.data());
     }
-    state.counters["bytes"] = static_cast<double>(out.size());
+    state.counters["bytes"] = static_cast<double>(term.out.size());
 }
 BENCHMARK(BM_FullFrame);
 
@@ -61,27 +72,22 @@ BENCHMARK(BM_FullFrame);
 void one_row(benchmark::State& state, bool down) {
     const int start = down ? 1 : DOC_ROW_COUNT - TEXT_AREA_ROWS;
     console::Screen& screen = reader_screen(start);
-    console::Renderer renderer;
-    renderer.set_size(80, 25);
-    std::string out;
-    out.reserve(8192);
-    renderer.render(screen, out);
+    Terminal term;
+    term.show(screen);
     std::int64_t bytes = 0;
     for (auto _ : state) {
         if (down ? top_row >= last_top : top_row <= 1) {
             state.PauseTiming();
             reader_screen(start);
-            out.clear();
-            renderer.render(screen, out);
+            term.show(screen);
             state.ResumeTiming();
         }
         if (down) scroll_down_one();
         else scroll_up_one();
         park();
-        out.clear();
-        renderer.render(screen, out);
-        bytes += static_cast<std::int64_t>(out.size());
-        benchmark::DoNotOptimize(out.data());
+        term.show(screen);
+        bytes += static_cast<std::int64_t>(term.out.size());
+        benchmark::DoNotOptimize(term.out.data());
     }
     state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }

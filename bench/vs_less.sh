@@ -2,7 +2,8 @@
 # quillabentrox-doc side by side with less: bytes, latency, start-up, memory.
 # Builds the reader and the benchmark if needed (Release), installs less
 # with apt-get when it is missing, and runs the driver, which prints one
-# table. A benchmark, not a test: it passes or fails nothing.
+# table and a verdict on each target. A benchmark, not a test: a missed
+# target is printed, never failed; it exits non-zero only when it could not run.
 # Usage: bench/vs_less.sh [build-dir, from the repository root; default build]
 #                         [driver options, e.g. --runs 9 --dump /tmp/frames]
 set -euo pipefail

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t MAX_TEXT = 65;
 constexpr int ROW_BYTES = 80;
-constexpr int TEXT_AREA_ROWS = 23;
+constexpr std::size_t TEXT_AREA_ROWS = 23;
 
 int fail(const std::string& where, const std::string& why) {
     std::cerr << where << ": error: " << why << '\n';
@@ -60,9 +60,10 @@ int main(int argc, char** argv) {
         rows.push_back(row);
         start = end + 1;
     }
-    if (rows.size() < TEXT_AREA_ROWS + 1)
-        return fail(source, "has " + std::to_string(rows.size() - 1) +
-                                " rows; the reader needs at least 24 (a screen and one more)");
+    const std::size_t file_rows = rows.size() - 1;  // row 0 is the table's, not the file's
+    if (file_rows < TEXT_AREA_ROWS)
+        return fail(source, "has " + std::to_string(file_rows) + " rows; the reader needs at least " +
+                                std::to_string(TEXT_AREA_ROWS) + " (a whole text area)");
 
     std::ofstream cpp(argv[2]), h(argv[3]);
     h << "// Generated from manual.txt by make_doc_table: do not edit.\n"

@@ -23,17 +23,33 @@ expect_rejected(carriage_return "${body}a\r\n" "carriage_return.txt:31:2: error:
 string(ASCII 195 high)
 expect_rejected(high_byte "ok\n${high}\n${body}" "high_byte.txt:2:1: error: character 195")
 expect_rejected(no_final_line_feed "${body}end" "no_final_line_feed.txt: error: the last line has no line feed")
-string(REPEAT "ok\n" 22 short)
-expect_rejected(too_short "${short}" "too_short.txt: error: has 22 rows; the reader needs at least 24")
 
-# The smallest document the reader can page through, and the longest row.
-string(REPEAT "ok\n" 22 almost)
-file(WRITE ${WORK}/smallest.txt "${almost}${row65}\n")
-execute_process(COMMAND ${TOOL} ${WORK}/smallest.txt ${WORK}/smallest.cpp ${WORK}/smallest.h RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "smallest: rejected")
-endif()
-file(READ ${WORK}/smallest.h header)
-if(NOT header MATCHES "DOC_ROW_COUNT = 24;")
-  message(FATAL_ERROR "smallest: wrong row count in ${header}")
-endif()
+# Too few rows to fill the text area. The message counts the file's rows,
+# not the table's row 0, and the least it asks for is what is accepted
+# below: one row short of it is refused, that many rows pass.
+set(fewest 23)
+math(EXPR one_short "${fewest} - 1")
+foreach(n 0 1 ${one_short})
+  string(REPEAT "ok\n" ${n} short)
+  expect_rejected(too_short_${n} "${short}"
+                  "too_short_${n}.txt: error: has ${n} rows; the reader needs at least ${fewest}[^0-9]")
+endforeach()
+
+# The smallest document the reader can take, ending in the longest row;
+# its table holds row 0 and the file's rows.
+function(expect_accepted name rows)
+  math(EXPR before_last "${rows} - 1")
+  string(REPEAT "ok\n" ${before_last} body)
+  file(WRITE ${WORK}/${name}.txt "${body}${row65}\n")
+  execute_process(COMMAND ${TOOL} ${WORK}/${name}.txt ${WORK}/${name}.cpp ${WORK}/${name}.h
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${name}: ${rows} rows rejected: ${err}")
+  endif()
+  math(EXPR table_rows "${rows} + 1")
+  file(READ ${WORK}/${name}.h header)
+  if(NOT header MATCHES "DOC_ROW_COUNT = ${table_rows};")
+    message(FATAL_ERROR "${name}: wrong row count in ${header}")
+  endif()
+endfunction()
+expect_accepted(smallest ${fewest})

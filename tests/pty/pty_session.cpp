@@ -16,12 +16,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "procstat/proc_stats.h"
 
 namespace pty_test {
 namespace {
@@ -117,57 +116,7 @@ void write_all(int fd, const void* data, std::size_t size) {
     }
 }
 
-bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-// The fields of /proc/PID/stat after the command name, numbered as in proc(5)
-// (fields[3] is the state).
-std::vector<std::string> stat_fields(pid_t pid) {
-    std::string text;
-    std::vector<std::string> fields(3);
-    if (!read_file("/proc/" + std::to_string(pid) + "/stat", text)) return {};
-    std::size_t close = text.rfind(')');
-    if (close == std::string::npos) return {};
-    std::istringstream rest(text.substr(close + 1));
-    for (std::string f; rest >> f;) fields.push_back(f);
-    return fields;
-}
-
-// System calls in which a program blocks waiting for input.
-const std::set<long>& waiting_calls() {
-    static const std::set<long> calls = {
-#ifdef SYS_poll
-        SYS_poll,
-#endif
-#ifdef SYS_select
-        SYS_select,
-#endif
-#ifdef SYS_epoll_wait
-        SYS_epoll_wait,
-#endif
-        SYS_ppoll, SYS_pselect6, SYS_epoll_pwait, SYS_read,
-    };
-    return calls;
-}
-
 }  // namespace
-
-bool waiting_for_input(pid_t pid) {
-    std::vector<std::string> f = stat_fields(pid);
-    if (f.size() < 4 || f[3] != "S") return false;
-    std::string call;
-    // Without access to the system call, the sleeping state has to do.
-    if (!read_file("/proc/" + std::to_string(pid) + "/syscall", call) || call.empty()) return true;
-    char* rest = nullptr;
-    long number = std::strtol(call.c_str(), &rest, 10);
-    if (rest == call.c_str()) return false;  // "running"
-    if (number == SYS_read) return std::strtol(rest, nullptr, 16) == STDIN_FILENO;
-    return waiting_calls().count(number) > 0;
-}
 
 PtySession::PtySession(const std::string& program, int cols, int rows, Input input) : screen_(cols, rows) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -278,29 +227,13 @@ std::size_t PtySession::input_queued() const {
     return static_cast<std::size_t>(n);
 }
 
-bool PtySession::waiting_for_input() const { return !ended_ && pty_test::waiting_for_input(pid_); }
+bool PtySession::waiting_for_input() const { return !ended_ && procstat::waiting_for_input(pid_); }
 
-long PtySession::cpu_ticks() const {
-    std::vector<std::string> f = stat_fields(pid_);
-    if (f.size() < 16) return -1;
-    return std::stol(f[14]) + std::stol(f[15]);
-}
+long PtySession::cpu_ticks() const { return procstat::cpu_ticks(pid_); }
 
-long PtySession::sleeps() const {
-    std::string text;
-    if (!read_file("/proc/" + std::to_string(pid_) + "/status", text)) return -1;
-    std::size_t at = text.find("\nvoluntary_ctxt_switches:");
-    if (at == std::string::npos) return -1;
-    return std::stol(text.substr(text.find(':', at) + 1));
-}
+long PtySession::sleeps() const { return procstat::sleeps(pid_); }
 
-long PtySession::status_kib(const std::string& field) const {
-    std::string text;
-    if (!read_file("/proc/" + std::to_string(pid_) + "/status", text)) return -1;
-    std::size_t at = text.find("\n" + field + ":");
-    if (at == std::string::npos) return -1;
-    return std::stol(text.substr(text.find(':', at) + 1));
-}
+long PtySession::status_kib(const std::string& field) const { return procstat::status_field(pid_, field); }
 
 void PtySession::read_output() {
     if (master_ < 0) return;
@@ -450,7 +383,8 @@ PipedRun run_piped(const std::string& program, std::string_view input, bool sett
     if (settle_first) {
         const Clock::time_point end = Clock::now() + DEADLINE;
         int queued = 1;
-        while (Clock::now() < end && !(ioctl(in[1], FIONREAD, &queued) == 0 && queued == 0 && waiting_for_input(pid)))
+        while (Clock::now() < end &&
+               !(ioctl(in[1], FIONREAD, &queued) == 0 && queued == 0 && procstat::waiting_for_input(pid)))
             std::this_thread::sleep_for(milliseconds(2));
     }
     close(in[1]);

@@ -124,10 +124,6 @@ std::string how(std::optional<int> status);
 // Empty when the two hold the same settings, else the first difference.
 std::string termios_difference(const termios& want, const termios& got);
 
-// Whether the process is blocked waiting for input (in poll, select,
-// epoll or a read of its stdin).
-bool waiting_for_input(pid_t pid);
-
 // Runs the program with stdin a pipe fed `input` and then closed, and
 // stdout a regular file: what it wrote and how it ended, or no status when
 // it did not end within `deadline` of the input's end (it is killed then).
