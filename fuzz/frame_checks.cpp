@@ -2,6 +2,7 @@
 // they can be built without coverage instrumentation.
 #include "fuzz/frame_checks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -146,16 +147,15 @@ void check_terminal(test_support::VtermScreen& term, const console::Screen& scre
         check_notice(term);
         return;
     }
-    // The model as last compared; a reset or resized emulator reports
-    // every cell damaged, so a stale copy is never trusted.
-    static console::Cell last[console::SCREEN_ROWS][console::SCREEN_COLS];
     for (int r = 1; r <= term.rows(); ++r) {
-        const bool model_row_same = r > console::SCREEN_ROWS || same_cells(&screen.at(1, r), last[r - 1], console::SCREEN_COLS);
-        if (!term.row_damaged(r) && model_row_same) continue;
+        const bool in_rows = r <= console::SCREEN_ROWS;
+        if (!term.row_damaged(r) &&
+            (!in_rows || same_cells(&screen.at(1, r), &term.known(1, r), std::min(term.cols(), console::SCREEN_COLS))))
+            continue;
         for (int c = 1; c <= term.cols(); ++c) {
-            const bool in_frame = c <= console::SCREEN_COLS && r <= console::SCREEN_ROWS;
+            const bool in_frame = c <= console::SCREEN_COLS && in_rows;
             const console::Cell want = in_frame ? screen.at(c, r) : console::Cell{};
-            if (!term.damaged(c, r) && !(in_frame && !(want == last[r - 1][c - 1]))) continue;
+            if (!term.damaged(c, r) && want == term.known(c, r)) continue;
             const test_support::TermCell t = term.cell(c, r);
             if (t.ch != static_cast<unsigned char>(console::shown_char(want.ch)) || t.fg != want.fg || t.bg != want.bg)
                 fail("terminal differs from the model: " + test_support::differences(term, screen, check_cursor));
@@ -167,8 +167,7 @@ void check_terminal(test_support::VtermScreen& term, const console::Screen& scre
                         term.strict_cursor().row() == screen.cursor_row();
         if (!ok) fail("terminal differs from the model: " + test_support::differences(term, screen, true));
     }
-    for (int r = 1; r <= console::SCREEN_ROWS; ++r) std::memcpy(last[r - 1], &screen.at(1, r), sizeof last[0]);
-    term.clear_damage();
+    term.know(screen);
 }
 
 }  // namespace fuzz_checks

@@ -22,8 +22,9 @@ void check_left(const console::Screen& screen);
 // After a frame: the terminal shows exactly the model (cursor included
 // when asked), with blanks outside the frame; in a window too small for
 // the frame, the notice naming the window's size. Only the cells that the
-// emulator or the model changed since the last check are compared: every
-// other cell was equal then and is the same on both sides now.
+// emulator or the model changed since the last check are read: every
+// other cell was equal then and is the same on both sides now (a cell
+// libvterm moved is known by where it came from).
 void check_terminal(test_support::VtermScreen& term, const console::Screen& screen, bool too_small,
                     bool check_cursor);
 

@@ -4,6 +4,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "console/render.h"
@@ -28,6 +29,10 @@ VtermScreen::VtermScreen(int cols, int rows) : strict_(cols, rows), cols_(cols),
         c.damage = [](VTermRect r, void* user) {
             return on_damage(r.start_row, r.end_row, r.start_col, r.end_col, user);
         };
+        c.moverect = [](VTermRect dest, VTermRect src, void* user) {
+            return on_move(dest.start_row, dest.start_col, src.start_row, src.start_col, src.end_row - src.start_row,
+                           src.end_col - src.start_col, user);
+        };
         return c;
     }();
     damage_all();
@@ -45,12 +50,47 @@ int VtermScreen::on_damage(int start_row, int end_row, int start_col, int end_co
     return 1;
 }
 
+// libvterm has moved these cells: what was known of them, and whether
+// they were damaged, moves with them. Reported this way, the move damages
+// nothing.
+int VtermScreen::on_move(int dest_row, int dest_col, int src_row, int src_col, int rows, int cols, void* user) {
+    auto* self = static_cast<VtermScreen*>(user);
+    auto& known = self->known_;
+    auto& damage = self->damage_;
+    self->moving_.clear();
+    self->moving_damage_.clear();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const std::size_t i = self->index(src_col + c + 1, src_row + r + 1);
+            self->moving_.push_back(known[i]);
+            self->moving_damage_.push_back(damage[i]);
+        }
+    std::size_t k = 0;
+    for (int r = 0; r < rows; ++r) {
+        bool any = false;
+        for (int c = 0; c < cols; ++c, ++k) {
+            const std::size_t i = self->index(dest_col + c + 1, dest_row + r + 1);
+            known[i] = self->moving_[k];
+            damage[i] = self->moving_damage_[k];
+        }
+        for (int c = 1; c <= self->cols_ && !any; ++c) any = damage[self->index(c, dest_row + r + 1)];
+        self->row_damage_[static_cast<std::size_t>(dest_row + r)] = any;
+    }
+    return 1;
+}
+
 void VtermScreen::damage_all() {
     damage_.assign(static_cast<std::size_t>(cols_ * rows_), 1);
     row_damage_.assign(static_cast<std::size_t>(rows_), 1);
+    known_.assign(static_cast<std::size_t>(cols_ * rows_), console::Cell{});
 }
 
-void VtermScreen::clear_damage() {
+void VtermScreen::know(const console::Screen& model) {
+    // Outside the frame it stays blank: damage_all() set it so, and a
+    // check that passed found it so.
+    const int cols = std::min(cols_, console::SCREEN_COLS);
+    for (int r = 1; r <= std::min(rows_, console::SCREEN_ROWS); ++r)
+        std::copy(&model.at(1, r), &model.at(1, r) + cols, known_.begin() + static_cast<std::ptrdiff_t>(index(1, r)));
     damage_.assign(damage_.size(), 0);
     row_damage_.assign(row_damage_.size(), 0);
 }

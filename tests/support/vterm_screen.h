@@ -43,18 +43,27 @@ public:
     // Where xterm's stricter cursor rules put the cursor.
     const StrictCursor& strict_cursor() const { return strict_; }
 
-    // Whether the emulator has changed the cell since the last
-    // clear_damage(); every cell has after a reset or a resize.
-    bool damaged(int col, int row) const { return damage_[static_cast<std::size_t>((row - 1) * cols_ + col - 1)]; }
+    // What the emulator is known to show, for checks that look only at
+    // what changed: know() records the model once a check found the
+    // emulator equal to it (blank in default colours outside the frame);
+    // the rectangles libvterm moves carry that knowledge along, and every
+    // cell it changed otherwise is damaged. After a reset or a resize
+    // nothing is known.
+    void know(const console::Screen& model);
+    bool damaged(int col, int row) const { return damage_[index(col, row)]; }
     bool row_damaged(int row) const { return row_damage_[static_cast<std::size_t>(row - 1)]; }
-    void clear_damage();
+    const console::Cell& known(int col, int row) const { return known_[index(col, row)]; }
 
 private:
     static int on_damage(int start_row, int end_row, int start_col, int end_col, void* user);
+    static int on_move(int dest_row, int dest_col, int src_row, int src_col, int rows, int cols, void* user);
+    std::size_t index(int col, int row) const { return static_cast<std::size_t>((row - 1) * cols_ + col - 1); }
     void damage_all();
 
     StrictCursor strict_;
     std::vector<std::uint8_t> damage_, row_damage_;
+    std::vector<console::Cell> known_, moving_;
+    std::vector<std::uint8_t> moving_damage_;
     VTerm* vt_;
     VTermScreen* screen_;
     int cols_, rows_;
