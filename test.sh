@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what the tests need (Debian packages), builds, and runs every test.
 # Usage: ./test.sh [build-dir] [extra cmake arguments...]
+# Stops, naming them, when the tests' packages cannot be installed or found.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,6 +9,6 @@ tools/need-packages.sh cmake g++ make pkg-config libgtest-dev libvterm-dev tmux 
 
 build=${1:-build}
 shift || true
-cmake -S . -B "$build" -DBUILD_TESTING=ON "$@" >/dev/null
+cmake -S . -B "$build" -DBUILD_TESTING=ON -DQDOC_REQUIRE_TESTS=ON "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"

@@ -1,15 +1,84 @@
-# Installing the reader like any Unix program, and packing it as a Debian
-# package with CPack:
-#   cmake --install <build> [--prefix <dir>]
-#   cpack -G DEB            (run in the build directory; see tools/package.sh)
+# Installing the reader like any Unix program, and packing it with CPack as
+# a release archive and a Debian package:
+#   cmake --install <build> [--prefix <dir>]   program, manual page, README, licence
+#   cpack -G TGZ            (in the build directory) the release archive
+#   cpack -G DEB            the Debian package (see tools/package.sh)
+# The install components: Runtime (the program and its page), Docs (README
+# and licence) and Debian (copyright, changelog, lintian override: only for
+# the package, never in a plain install). cmake/cpack_contents.cmake picks
+# them for each package.
 include(GNUInstallDirs)
-
-install(TARGETS quillabentrox-doc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/quillabentrox-doc.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(QDOC_MAINTAINER "Quillabentrox-doc maintainers <maintainers@quillabentrox.example>"
     CACHE STRING "The Maintainer field of the Debian package")
+
+install(TARGETS quillabentrox-doc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+
+# Compressed files are build outputs, made with gzip -9n (cmake/gzip.cmake).
+find_program(QDOC_GZIP gzip)
+set(qdoc_gzipped)
+function(qdoc_gzip in out)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DGZIP=${QDOC_GZIP} -DIN=${in} -DOUT=${out}
+            -P ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake
+    DEPENDS ${in} ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake
+    COMMENT "Compressing ${in}"
+    VERBATIM)
+  set(qdoc_gzipped ${qdoc_gzipped} ${out} PARENT_SCOPE)
+endfunction()
+
+set(qdoc_page ${PROJECT_SOURCE_DIR}/man/quillabentrox-doc.1)
+set(qdoc_out ${PROJECT_BINARY_DIR}/packaging)
+if(QDOC_GZIP)
+  qdoc_gzip(${qdoc_page} ${qdoc_out}/quillabentrox-doc.1.gz)
+  install(FILES ${qdoc_out}/quillabentrox-doc.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+else()  # man reads a plain page as well
+  install(FILES ${qdoc_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Docs)
+
+# Debian's machine-readable copyright file, its licence text taken from
+# LICENSE: the copyright line, then the permission notice as a field body
+# (each line indented, blank lines as " .").
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE qdoc_copyright REGEX "^Copyright \\(c\\) " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright \\(c\\) " "" QDOC_COPYRIGHT "${qdoc_copyright}")
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE qdoc_license)
+string(FIND "${qdoc_license}" "Permission is hereby granted" qdoc_at)
+if(NOT QDOC_COPYRIGHT OR qdoc_at LESS 0)
+  message(FATAL_ERROR "LICENSE has no 'Copyright (c) ' line or no MIT permission notice")
+endif()
+string(SUBSTRING "${qdoc_license}" ${qdoc_at} -1 qdoc_license)
+string(STRIP "${qdoc_license}" qdoc_license)
+string(REPLACE "\n\n" "\n.\n" qdoc_license "${qdoc_license}")
+string(REPLACE "\n" "\n " QDOC_LICENSE_BODY " ${qdoc_license}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${qdoc_out}/copyright @ONLY)
+
+if(QDOC_GZIP)
+  qdoc_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${qdoc_out}/changelog.gz)
+  install(FILES ${qdoc_out}/copyright ${qdoc_out}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Debian EXCLUDE_FROM_ALL)
+endif()
+# lintian's overrides, each with its reason; the one for a static program
+# only when the program is linked static (cmake/linking.cmake).
+set(qdoc_overrides ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
+if("-static" IN_LIST QDOC_STANDALONE_LINK)
+  list(APPEND qdoc_overrides ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides-static)
+endif()
+set(qdoc_override_text)
+foreach(f IN LISTS qdoc_overrides)
+  file(READ ${f} text)
+  string(APPEND qdoc_override_text "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+endforeach()
+file(CONFIGURE OUTPUT ${qdoc_out}/lintian-overrides CONTENT "${qdoc_override_text}" @ONLY)
+install(FILES ${qdoc_out}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quillabentrox-doc
+        COMPONENT Debian EXCLUDE_FROM_ALL)
+add_custom_target(qdoc_gzipped ALL DEPENDS ${qdoc_gzipped})
 
 set(CPACK_PACKAGE_NAME quillabentrox-doc)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -22,16 +91,22 @@ arithmetic practice program for children, on a full-screen 80x25
 terminal page. The manual is compiled into the program: it takes no
 options and reads no files, no environment and no terminfo.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY quillabentrox-doc)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
-# Package the installed tree under /usr, whatever prefix a plain install uses.
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_contents.cmake)
+set(CPACK_QDOC_BUILD_DIR ${PROJECT_BINARY_DIR})
+# The archive: quillabentrox-doc-<version>-<system>-<processor>.tar.gz, one
+# top directory holding bin/ and share/ as under a prefix.
+set(CPACK_GENERATOR TGZ)
+set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_DEBIAN_PACKAGE_NAME quillabentrox-doc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quillabentrox-doc_3.6.0_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QDOC_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends is computed from the binary by dpkg-shlibdeps (Debian's dpkg-dev).
+# Depends is computed from the binary by dpkg-shlibdeps (Debian's dpkg-dev):
+# nothing for the static program, libc6 and the rest for a dynamic one.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 include(CPack)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package with tools/package.sh and checks it with
-# dpkg-deb: its control fields and the files it holds. Exits non-zero on
-# any problem.
+# Builds the Debian package and the release archive with tools/package.sh
+# and checks both: the package's control fields, its files and lintian's
+# verdict (no error, no warning); the archive's files, and that unpacked
+# under a prefix its program runs and its manual page renders. Exits
+# non-zero on any problem.
 # Usage: tools/check-package.sh [build-dir]   (default: a temporary one)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +11,10 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 build=${1:-$tmp/build}
 
-deb=$("$repo/tools/package.sh" "$build")
+"$repo/tools/need-packages.sh" lintian man-db groff-base
+packages=$("$repo/tools/package.sh" "$build")
+deb=$(sed -n 1p <<<"$packages")
+tgz=$(sed -n 2p <<<"$packages")
 
 problems=0
 bad() { echo "check-package: $*" >&2; problems=$((problems + 1)); }
@@ -17,6 +22,35 @@ bad() { echo "check-package: $*" >&2; problems=$((problems + 1)); }
 version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 [ -n "$version" ] || bad "no VERSION in project() of CMakeLists.txt"
 arch=$(dpkg --print-architecture)
+
+# The program, run from where a package put it, leaves at once with 0 at
+# the end of its input.
+runs() {
+  local status=0
+  timeout 10 "$1" </dev/null >/dev/null || status=$?
+  [ "$status" = 0 ] || bad "$2: the program exits with $status at end of input"
+}
+
+# A file compressed as gzip -9n: no file name, no time stamp in the header.
+gzip_n() {
+  local header
+  header=$(od -An -tu1 -N8 "$1" | tr -s ' ')
+  read -r m1 m2 method flags t1 t2 t3 t4 <<<"$header"
+  [ "$m1 $m2 $method" = "31 139 8" ] || { bad "$2 is not gzip-compressed"; return; }
+  (((flags & 8) == 0)) || bad "$2 keeps a file name in its gzip header (not gzip -n)"
+  [ "$t1$t2$t3$t4" = 0000 ] || bad "$2 keeps a time stamp in its gzip header (not gzip -n)"
+}
+
+# The regular files of a listing (tar -tv or dpkg-deb -c): mode and path.
+files_of() { awk '$1 !~ /^d/ { print $1, $NF }' | sort; }
+same_files() {  # want-file got-file what
+  if ! cmp -s "$1" "$2"; then
+    bad "$3 holds other files than it should:"
+    diff "$1" "$2" >&2 || true
+  fi
+}
+
+## The Debian package
 
 [ "$(basename "$deb")" = "quillabentrox-doc_${version}_${arch}.deb" ] ||
   bad "file name is $(basename "$deb"), not quillabentrox-doc_${version}_${arch}.deb"
@@ -26,42 +60,108 @@ dpkg-deb -I "$deb" >"$tmp/info" || bad "dpkg-deb -I cannot read $deb"
 [ "$(field Package)" = quillabentrox-doc ] || bad "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || bad "Version is '$(field Version)', not '$version'"
 [ "$(field Architecture)" = "$arch" ] || bad "Architecture is '$(field Architecture)', not '$arch'"
+[ "$(field Section)" = text ] || bad "Section is '$(field Section)', not text"
 person='^[^<>]+ <[^@<> ]+@[^<> ]+>$'
 [[ "$(field Maintainer)" =~ $person ]] ||
   bad "Maintainer is '$(field Maintainer)', not 'Name <address>'"
 [ -n "$(field Description)" ] || bad "no Description"
-# Depends as dpkg-shlibdeps finds it: libc6 for a program linked against
-# the shared C library, nothing for one linked wholly static.
-depends=$(field Depends)
+
 mkdir "$tmp/root"
 dpkg-deb -x "$deb" "$tmp/root"
+doc=$tmp/root/usr/share/doc/quillabentrox-doc
+overrides=$tmp/root/usr/share/lintian/overrides/quillabentrox-doc
+
+# Depends as dpkg-shlibdeps finds it: libc6 for a program linked against
+# the shared C library, nothing for one linked wholly static, which alone
+# carries lintian's override for a static program.
+depends=$(field Depends)
+static_override=no
+grep -q '^quillabentrox-doc: statically-linked-binary ' "$overrides" 2>/dev/null && static_override=yes
 if readelf -d "$tmp/root/usr/bin/quillabentrox-doc" 2>/dev/null | grep -q '(NEEDED)'; then
   libc6='(^|[ ,])libc6([ ,(]|$)'
   [[ "$depends" =~ $libc6 ]] || bad "Depends '$depends' does not name libc6 (was dpkg-shlibdeps run?)"
+  [ "$static_override" = no ] || bad "a dynamic program with lintian's override for a static one"
 else
   [ -z "$depends" ] || bad "Depends '$depends' for a program that needs no shared library"
+  [ "$static_override" = yes ] || bad "a static program without lintian's override saying why"
 fi
 
-# The files: the program, executable, and the manual page; nothing else.
+# The files: the program, its manual page, Debian's copyright file and
+# changelog, lintian's overrides; nothing else.
 dpkg-deb -c "$deb" >"$tmp/contents" || bad "dpkg-deb -c cannot read $deb"
-awk '$1 !~ /^d/ { print $1, $NF }' "$tmp/contents" | sort >"$tmp/files"
+files_of <"$tmp/contents" >"$tmp/files"
 printf '%s\n' \
-  "-rw-r--r-- ./usr/share/man/man1/quillabentrox-doc.1" \
-  "-rwxr-xr-x ./usr/bin/quillabentrox-doc" | sort >"$tmp/want"
-if ! cmp -s "$tmp/want" "$tmp/files"; then
-  bad "the package holds other files than it should:"
-  diff "$tmp/want" "$tmp/files" >&2 || true
+  "-rwxr-xr-x ./usr/bin/quillabentrox-doc" \
+  "-rw-r--r-- ./usr/share/man/man1/quillabentrox-doc.1.gz" \
+  "-rw-r--r-- ./usr/share/doc/quillabentrox-doc/copyright" \
+  "-rw-r--r-- ./usr/share/doc/quillabentrox-doc/changelog.gz" \
+  "-rw-r--r-- ./usr/share/lintian/overrides/quillabentrox-doc" | sort >"$tmp/want"
+same_files "$tmp/want" "$tmp/files" "the package"
+
+[ -x "$tmp/root/usr/bin/quillabentrox-doc" ] && runs "$tmp/root/usr/bin/quillabentrox-doc" "the package"
+for gz in "$tmp/root/usr/share/man/man1/quillabentrox-doc.1.gz" "$doc/changelog.gz"; do
+  [ -f "$gz" ] && gzip_n "$gz" "${gz#"$tmp/root"}"
+done
+
+# The changelog's newest entry is this version's.
+if [ -f "$doc/changelog.gz" ]; then
+  gzip -dc "$doc/changelog.gz" >"$tmp/changelog"
+  logged=$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>&1) || true
+  [ "$logged" = "$version" ] || bad "the changelog's newest entry is for '$logged', not $version"
+fi
+# The copyright file carries LICENSE's notice word for word.
+if [ -f "$doc/copyright" ]; then
+  sed -n '/^License: Expat$/,/^$/p' "$doc/copyright" | sed '1d; s/^ //; s/^\.$//' >"$tmp/notice"
+  sed -n '/^Permission is hereby granted/,$p' "$repo/LICENSE" >"$tmp/license"
+  cmp -s "$tmp/license" "$tmp/notice" || bad "the copyright file's Expat licence is not LICENSE's notice"
+  grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$repo/LICENSE")" "$doc/copyright" ||
+    bad "the copyright file's Copyright field is not LICENSE's"
 fi
 
-# What it holds works: the program leaves at once, with 0, at end of input.
-if [ -x "$tmp/root/usr/bin/quillabentrox-doc" ]; then
-  status=0
-  timeout 10 "$tmp/root/usr/bin/quillabentrox-doc" </dev/null >/dev/null || status=$?
-  [ "$status" = 0 ] || bad "the packaged program exits with $status at end of input"
+# lintian, with every tag it shows; any error or warning fails.
+status=0
+lintian --display-info --show-overrides --fail-on none "$deb" >"$tmp/lintian" 2>"$tmp/lintian.err" || status=$?
+echo "lintian $(basename "$deb"):" >&2
+sed 's/^/  /' "$tmp/lintian" >&2
+[ "$status" = 0 ] || { bad "lintian failed to run (status $status):"; cat "$tmp/lintian.err" >&2; }
+if grep -q '^[EW]: ' "$tmp/lintian"; then
+  bad "lintian reports errors or warnings: $(grep -c '^[EW]: ' "$tmp/lintian")"
 fi
+
+## The release archive
+
+top=quillabentrox-doc-$version-$(uname -s)-$(uname -m)
+[ "$(basename "$tgz")" = "$top.tar.gz" ] || bad "the archive is $(basename "$tgz"), not $top.tar.gz"
+top=$(basename "$tgz" .tar.gz)
+tar -tvzf "$tgz" >"$tmp/archive" || bad "tar cannot list $tgz"
+files_of <"$tmp/archive" >"$tmp/files"
+printf '%s\n' \
+  "-rwxr-xr-x $top/bin/quillabentrox-doc" \
+  "-rw-r--r-- $top/share/man/man1/quillabentrox-doc.1.gz" \
+  "-rw-r--r-- $top/share/doc/quillabentrox-doc/README.md" \
+  "-rw-r--r-- $top/share/doc/quillabentrox-doc/LICENSE" | sort >"$tmp/want"
+same_files "$tmp/want" "$tmp/files" "the archive"
+
+# Unpacked under a prefix, as the README says.
+prefix=$tmp/prefix
+mkdir "$prefix"
+tar -xzf "$tgz" -C "$prefix" --strip-components=1 || bad "tar cannot unpack $tgz"
+[ -x "$prefix/bin/quillabentrox-doc" ] && runs "$prefix/bin/quillabentrox-doc" "the archive"
+cmp -s "$repo/LICENSE" "$prefix/share/doc/quillabentrox-doc/LICENSE" || bad "the archive's LICENSE is not the repository's"
+page=$prefix/share/man/man1/quillabentrox-doc.1.gz
+[ -f "$page" ] && gzip_n "$page" "the archive's manual page"
+# man finds the page by the prefix's layout and renders it without a warning.
+status=0
+MANWIDTH=80 man --warnings -M "$prefix/share/man" quillabentrox-doc >"$tmp/page" 2>"$tmp/page.err" || status=$?
+if [ "$status" != 0 ] || [ -s "$tmp/page.err" ]; then
+  bad "man quillabentrox-doc from the archive (status $status):"
+  cat "$tmp/page.err" >&2
+fi
+grep -q 'quillabentrox-doc - read the Quillabentrox V3.6 user manual' "$tmp/page" ||
+  bad "the archive's manual page renders without its NAME line"
 
 if ((problems)); then
-  echo "check-package: $problems problem(s) in $deb" >&2
+  echo "check-package: $problems problem(s) in $deb and $tgz" >&2
   exit 1
 fi
-echo "check-package: $deb is in order"
+echo "check-package: $deb and $tgz are in order"
