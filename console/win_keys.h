@@ -1,0 +1,35 @@
+// Windows console key events to the DOS codes the Unix key decoder gives
+// for the same keys. Pure (no windows.h), so every system tests it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace console {
+
+// The fields of a KEY_EVENT_RECORD.
+struct WinKeyEvent {
+    bool key_down = true;
+    std::uint16_t repeat_count = 1;
+    std::uint16_t virtual_key = 0;
+    std::uint16_t scan_code = 0;
+    std::uint16_t unicode_char = 0;  // one UTF-16 unit
+    std::uint32_t control_keys = 0;  // dwControlKeyState
+};
+
+// dwControlKeyState bits as the console numbers them (lower case, so they
+// never meet the macros of the same meaning in windows.h).
+namespace win_state {
+constexpr std::uint32_t right_alt = 0x0001, left_alt = 0x0002, right_ctrl = 0x0004, left_ctrl = 0x0008,
+                        shift = 0x0010, enhanced = 0x0100;
+}
+
+enum class WinKey {
+    codes,      // the event's codes, if any, were appended
+    interrupt,  // Ctrl-C or Ctrl-Break that came as a key: hand back and end
+};
+
+// Appends the codes one event gives, as often as its repeat count says.
+WinKey win_key_codes(const WinKeyEvent& event, std::vector<std::uint8_t>& out);
+
+}  // namespace console

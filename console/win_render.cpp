@@ -1,0 +1,206 @@
+// The Windows frame diff: row moves replayed as buffer scrolls, then the
+// rows that differ written as rectangles, the cursor set only when it moves.
+#include "console/win_render.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "console/render.h"
+
+namespace console {
+namespace {
+
+// A shadow cell no console cell can equal: what the console shows is unknown.
+constexpr WinCell UNKNOWN{0xFFFF, 0xFFFF};
+
+}  // namespace
+
+WinCell WinRenderer::cell_of(const Cell& cell) const {
+    const std::uint16_t fg = cell.fg == DEFAULT_COLOUR ? normal_ & 0x0F : cell.fg & 0x0F;
+    const std::uint16_t bg = cell.bg == DEFAULT_COLOUR ? normal_ >> 4 : cell.bg & 0x0F;
+    return WinCell{static_cast<std::uint16_t>(static_cast<unsigned char>(shown_char(cell.ch))),
+                   static_cast<std::uint16_t>(bg * 16 + fg)};
+}
+
+void WinRenderer::set_window(const WinRect& window) {
+    if (window == window_) return;
+    window_ = window;
+    invalidate();
+}
+
+void WinRenderer::invalidate() {
+    valid_ = false;
+    notice_shown_ = false;
+    cursor_known_ = false;
+}
+
+int WinRenderer::last_row() const { return window_.top + std::min(window_.height(), SCREEN_ROWS) - 1; }
+
+void WinRenderer::cursor_to(int col, int row, WinConsole& con) {
+    if (cursor_known_ && col == cur_col_ && row == cur_row_) return;
+    con.set_cursor(col, row);
+    cursor_known_ = true;
+    cur_col_ = col;
+    cur_row_ = row;
+}
+
+void WinRenderer::blank(const WinRect& rect, WinConsole& con) {
+    if (rect.empty()) return;
+    cells_.assign(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()), WinCell{' ', normal_});
+    con.write(rect, cells_.data());
+}
+
+void WinRenderer::notice(WinConsole& con) {
+    if (notice_shown_) return;
+    notice_shown_ = true;
+    valid_ = false;
+    const int cols = window_.width(), rows = window_.height();
+    cells_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), WinCell{' ', normal_});
+    const std::string lines[] = {
+        "The manual needs a window of at least 80x25.",
+        "This window is " + std::to_string(cols) + "x" + std::to_string(rows) + ".",
+    };
+    // Placed as the terminal renderer places it: centred, cut to the width.
+    int row = std::max(1, (rows - 2) / 2 + 1), end_col = 1, end_row = row;
+    for (const std::string& text : lines) {
+        if (row > rows) break;
+        const int len = std::min(cols, static_cast<int>(text.size()));
+        const int col = (cols - len) / 2 + 1;
+        for (int i = 0; i < len; ++i)
+            cells_[static_cast<std::size_t>((row - 1) * cols + col - 1 + i)].ch = static_cast<unsigned char>(text[i]);
+        end_col = std::min(cols, col + len);
+        end_row = row++;
+    }
+    con.write(window_, cells_.data());
+    if (std::find(notices_.begin(), notices_.end(), window_) == notices_.end()) notices_.push_back(window_);
+    cursor_known_ = false;
+    cursor_to(window_.left + end_col - 1, window_.top + end_row - 1, con);
+}
+
+void WinRenderer::render(Screen& screen, WinConsole& con) {
+    if (too_small()) {
+        notice(con);
+        screen.take_shifts();
+        return;
+    }
+    if (!valid_) {
+        clear_notices(frame(), con);  // the frame itself is written whole below
+        for (Row& row : shadow_) row.fill(UNKNOWN);
+        valid_ = true;
+    } else if (!screen.shifts_lost()) {
+        replay_shifts(screen, con);
+    }
+    screen.take_shifts();
+    paint(screen, con);
+    cursor_to(window_.left + screen.cursor_col() - 1, window_.top + screen.cursor_row() - 1, con);
+}
+
+void WinRenderer::finish(Screen& screen, WinConsole& con) {
+    render(screen, con);
+    if (!too_small()) return;
+    clear_notices(WinRect{}, con);
+    invalidate();
+    cursor_to(window_.left, window_.top, con);
+}
+
+void WinRenderer::clear_notices(const WinRect& keep, WinConsole& con) {
+    // Only what shows in the window now: cells a resize moved out of it
+    // may hold something else by then (a console reflows its buffer).
+    for (const WinRect& n : notices_) {
+        const WinRect r{std::max(n.left, window_.left), std::max(n.top, window_.top), std::min(n.right, window_.right),
+                        std::min(n.bottom, window_.bottom)};
+        if (r.empty()) continue;
+        if (keep.empty()) {
+            blank(r, con);
+            continue;
+        }
+        const int top = std::max(r.top, keep.top), bottom = std::min(r.bottom, keep.bottom);
+        blank({r.left, r.top, r.right, std::min(r.bottom, keep.top - 1)}, con);
+        blank({r.left, std::max(r.top, keep.bottom + 1), r.right, r.bottom}, con);
+        blank({r.left, top, std::min(r.right, keep.left - 1), bottom}, con);
+        blank({std::max(r.left, keep.right + 1), top, r.right, bottom}, con);
+    }
+    notices_.clear();
+}
+
+int WinRenderer::differing(const Screen& screen, int top, int bottom) const {
+    int n = 0;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = 1; c <= SCREEN_COLS; ++c) n += !(cell_of(screen.at(c, r)) == shadow_[r - 1][c - 1]);
+    return n;
+}
+
+void WinRenderer::replay_shifts(const Screen& screen, WinConsole& con) {
+    for (int i = 0; i < screen.shift_count(); ++i) {
+        const RowShift& s = screen.shift(i);
+        const int n = std::abs(s.count);
+        if (n >= s.bottom - s.top + 1) continue;  // everything moved out: writing is as cheap
+        const WinCell fill = cell_of(s.fill);
+        // Move the shadow the same way; keep the move only when it spares
+        // writing at least a row's worth of cells.
+        const std::array<Row, SCREEN_ROWS> before = shadow_;
+        const int cost_still = differing(screen, s.top, s.bottom);
+        Row opened;
+        opened.fill(fill);
+        const auto first = shadow_.begin() + (s.top - 1), last = shadow_.begin() + s.bottom;
+        if (s.count > 0) {
+            std::copy(first + n, last, first);
+            std::fill(last - n, last, opened);
+        } else {
+            std::copy_backward(first, last - n, last);
+            std::fill(first, first + n, opened);
+        }
+        if (differing(screen, s.top, s.bottom) + SCREEN_COLS > cost_still) {
+            shadow_ = before;
+            continue;
+        }
+        const WinRect f = frame();
+        if (!con.scroll({f.left, f.top + s.top - 1, f.right, f.top + s.bottom - 1}, s.count, fill))
+            shadow_ = before;  // the rows are written instead
+    }
+}
+
+bool WinRenderer::row_differs(const Screen& screen, int row, int& first, int& last) const {
+    first = 0;
+    for (int c = 1; c <= SCREEN_COLS; ++c) {
+        if (cell_of(screen.at(c, row)) == shadow_[row - 1][c - 1]) continue;
+        if (!first) first = c;
+        last = c;
+    }
+    return first != 0;
+}
+
+void WinRenderer::paint(const Screen& screen, WinConsole& con) {
+    // Rows that differ, taken in runs: each run is one rectangle as wide
+    // as the changes in any of its rows. A few unchanged rows inside a run
+    // are written again rather than cost a call of their own.
+    constexpr int MAX_GAP_ROWS = 3;
+    int first = 0, last = 0;
+    for (int r = 1; r <= SCREEN_ROWS;) {
+        if (!row_differs(screen, r, first, last)) {
+            ++r;
+            continue;
+        }
+        const int top = r;
+        int left = first, right = last, bottom = r;
+        for (++r; r <= SCREEN_ROWS && r - bottom <= MAX_GAP_ROWS + 1; ++r) {
+            if (!row_differs(screen, r, first, last)) continue;
+            left = std::min(left, first);
+            right = std::max(right, last);
+            bottom = r;
+        }
+        r = bottom + 1;
+        cells_.clear();
+        for (int row = top; row <= bottom; ++row)
+            for (int c = left; c <= right; ++c) {
+                const WinCell cell = cell_of(screen.at(c, row));
+                cells_.push_back(cell);
+                shadow_[row - 1][c - 1] = cell;
+            }
+        const WinRect f = frame();
+        con.write({f.left + left - 1, f.top + top - 1, f.left + right - 1, f.top + bottom - 1}, cells_.data());
+    }
+}
+
+}  // namespace console

@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# The Windows build under wine in tmux panes, beside the Unix build: the start
+# screen and its colours, every navigation key, the clamps, the ways out, and
+# piped input and output byte for byte against the Unix build.
+# Usage: tests/wine/run.sh [windows-build-dir] [unix-build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+
+tools/need-packages.sh g++-mingw-w64-x86-64-posix wine wine64 tmux cmake g++ make
+
+win=${1:-build-win}
+unix=${2:-build-wine-unix}
+echo "Cross-building in $win, and the Unix build in $unix" >&2
+cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$win" -j "$(nproc)" >/dev/null
+cmake -S . -B "$unix" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$unix" -j "$(nproc)" --target quillabentrox-doc >/dev/null
+exe=$(cd "$win" && pwd)/viewer/quillabentrox-doc.exe
+native=$(cd "$unix" && pwd)/viewer/quillabentrox-doc
+
+# A wine of its own: its own prefix, no display (wine then draws its
+# console on the terminal it runs in), no add-on installers.
+export WINEPREFIX=$(cd "$win" && pwd)/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+work=$(cd "$win" && pwd)/wine-test
+rm -rf "$work"
+mkdir -p "$work"
+
+sock=qdoc-wine-$$
+tmx() { env -u TMUX tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  exec 3>&- 4>&-
+  tmx kill-server 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+check() {  # name command...: one check, counted
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok   $name"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name" >&2
+    [ -n "${why:-}" ] && printf '%s\n' "$why" | sed 's/^/     /' >&2
+  fi
+  why=
+}
+
+# --- The program file ---------------------------------------------------
+pe=$(x86_64-w64-mingw32-objdump -p "$exe")
+dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$pe" | sort | tr '\n' ' ')
+is_static_console_exe() {
+  why="$dlls"
+  grep -q 'Magic.*PE32+' <<<"$pe" && grep -q 'Subsystem.*Windows CUI' <<<"$pe" &&
+    [ "$dlls" = "KERNEL32.dll msvcrt.dll " ]
+}
+check "a 64-bit console program needing only KERNEL32 and msvcrt" is_static_console_exe
+
+# The first start makes the prefix (several seconds); a server that stays
+# up keeps every later start short.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wineboot -i >/dev/null 2>&1 || true
+
+# --- Expected screens ---------------------------------------------------
+mapfile -t manual <document/manual.txt
+title=$(sed -n 's/.*TITLE_TEXT = "\(.*\)";.*/\1/p' viewer/viewer.h)
+help=$(sed -n 's/.*KEY_HELP_TEXT = "\(.*\)";.*/\1/p' viewer/viewer.h)
+last_top=$((${#manual[@]} - 22))
+rstrip() { local s=$1; printf '%s\n' "${s%"${s##*[! ]}"}"; }
+frame_rows() {  # top first last: rows first..last of the frame at top
+  local top=$1 r
+  for ((r = $2; r <= $3; r++)); do
+    if ((r == 1)); then rstrip "$title"
+    elif ((r == 25)); then rstrip "$help"
+    else rstrip "   ${manual[top + r - 3]}"
+    fi
+  done
+}
+frame() { frame_rows "$1" 1 25; }
+blank() { local r; for ((r = 0; r < $1; r++)); do echo; done; }
+
+# --- Panes --------------------------------------------------------------
+start() {  # name cols rows command: runs it in a pane of its own, noting
+           # the terminal's modes before and after, and its exit status.
+           # The pane's shell catches Ctrl-C, so it outlives a program that
+           # Ctrl-C ends, while the program gets the default action.
+  local name=$1 cols=$2 rows=$3 cmd=$4 f=$work/$1
+  tmx new-session -d -s "$name" -x "$cols" -y "$rows" \
+    "trap : INT; stty -g >'$f.stty0'; $cmd; echo \$? >'$f.rc0'; stty -g >'$f.stty1'; mv '$f.rc0' '$f.rc'; exec sleep 3600"
+}
+screen() { tmx capture-pane -p -t "$1"; }
+cursor() { tmx display -p -t "$1" '#{cursor_x},#{cursor_y}'; }
+# Waits (with a deadline, not a fixed sleep) for the pane to show want with
+# the cursor at where.
+shows() {  # name want where
+  local until=$((SECONDS + 30)) got
+  while :; do
+    got=$(screen "$1")
+    [ "$got" = "$2" ] && [ "$(cursor "$1")" = "$3" ] && return 0
+    if ((SECONDS >= until)); then
+      why="pane $1, cursor $(cursor "$1") (want $3):"$'\n'$(diff <(echo "$2") <(echo "$got") | head -12)
+      return 1
+    fi
+    sleep 0.02
+  done
+}
+ended() {  # name status: the program left with that status, the modes as they were
+  local until=$((SECONDS + 30))
+  while [ ! -e "$work/$1.rc" ]; do
+    ((SECONDS < until)) || { why="pane $1 never ended"; return 1; }
+    sleep 0.02
+  done
+  why="pane $1: status $(cat "$work/$1.rc") (want $2)"
+  [ "$(cat "$work/$1.rc")" = "$2" ] || return 1
+  why="pane $1: terminal modes changed"
+  cmp -s "$work/$1.stty0" "$work/$1.stty1"
+}
+# The colour numbers of a pane row's leading SGR sequences.
+leading_sgr() {  # name row
+  tmx capture-pane -p -e -t "$1" -S "$(($2 - 1))" -E "$(($2 - 1))" |
+    sed -E 's/^((\x1b\[[0-9;]*m)*).*/\1/; s/\x1b\[//g; s/m/;/g'
+}
+bar_colours() {  # name row: black on light gray
+  local sgr=";$(leading_sgr "$1" "$2")"
+  why="row $2 begins with SGR [$sgr]"
+  [[ $sgr == *";30;"* && $sgr == *";47;"* ]]
+}
+default_colours() {  # name row: light gray on black is the console's normal
+  local line
+  line=$(tmx capture-pane -p -e -t "$1" -S "$(($2 - 1))" -E "$(($2 - 1))")
+  why="row $2 has colour codes: $(cat -v <<<"$line")"
+  [[ $line != *$'\e['* ]]
+}
+
+# Keys as tmux types them into each: wine reads Home and End only in
+# their ESC [ H and ESC [ F forms.
+send() {  # key pane...
+  local key=$1 p
+  shift
+  for p in "$@"; do
+    case $key in
+      home) [ "$p" = unix ] && tmx send-keys -t "$p" Home || tmx send-keys -t "$p" -l $'\e[H' ;;
+      end) [ "$p" = unix ] && tmx send-keys -t "$p" End || tmx send-keys -t "$p" -l $'\e[F' ;;
+      pgdn) tmx send-keys -t "$p" NPage ;;
+      pgup) tmx send-keys -t "$p" PPage ;;
+      up) tmx send-keys -t "$p" Up ;;
+      down) tmx send-keys -t "$p" Down ;;
+      down3) tmx send-keys -t "$p" Down Down Down ;;
+      x) tmx send-keys -t "$p" -l x ;;
+      f1) tmx send-keys -t "$p" F1 ;;
+      esc) tmx send-keys -t "$p" Escape ;;
+      ctrl-c) tmx send-keys -t "$p" C-c ;;
+    esac
+  done
+}
+
+# --- The start screen ---------------------------------------------------
+start win 80 25 "wine '$exe'"
+start unix 80 25 "'$native'"
+check "start screen under wine" shows win "$(frame 1)" 0,24
+check "start screen of the Unix build" shows unix "$(frame 1)" 0,24
+check "title bar black on light gray" bar_colours win 1
+check "key-help bar black on light gray" bar_colours win 25
+check "text rows in the console's normal colours" default_colours win 3
+
+# --- Every navigation key, against the Unix build ------------------------
+# Key and the top row it leads to. Keys that cannot move come in runs
+# before a move, so a stray move would show in the move's result.
+steps=(
+  "pgdn 24" "pgdn 47" "down 48" "down 49" "up 48" "pgup 25" "pgup 2" "pgup 1"
+  "up 1" "pgup 1" "home 1" "x 1" "f1 1" "down 2" "up 1"
+  "end $last_top" "down $last_top" "pgdn $last_top" "end $last_top" "up $((last_top - 1))" "down $last_top"
+  "pgup $((last_top - 23))" "home 1" "down3 4" "up 3" "end $last_top" "home 1"
+)
+for step in "${steps[@]}"; do
+  set -- $step
+  send "$1" win unix
+  check "$1 to top $2 under wine" shows win "$(frame "$2")" 0,24
+  check "$1 to top $2 in the Unix build" shows unix "$(frame "$2")" 0,24
+done
+check "both panes alike after the walk" test "$(screen win)" = "$(screen unix)"
+
+# --- Esc: a blank screen, exit 0, the terminal as it was -----------------
+send esc win unix
+check "Esc under wine: blank screen, cursor home" shows win "$(blank 25)" 0,0
+check "Esc under wine: exit 0, modes restored" ended win 0
+check "Esc in the Unix build: the same" shows unix "$(blank 25)" 0,0
+check "Esc in the Unix build: exit 0" ended unix 0
+
+# --- Ctrl-C: the console handed back, the frame kept --------------------
+# Wine passes on the low byte of STATUS_CONTROL_C_EXIT (0xC000013A).
+start win-int 80 25 "wine '$exe'"
+start unix-int 80 25 "'$native'"
+check "Ctrl-C run starts" shows win-int "$(frame 1)" 0,24
+shows unix-int "$(frame 1)" 0,24 || true
+send pgdn win-int unix-int
+check "Ctrl-C run pages down" shows win-int "$(frame 24)" 0,24
+shows unix-int "$(frame 24)" 0,24 || true
+send ctrl-c win-int unix-int
+kept=$(frame_rows 24 2 25; echo)
+check "Ctrl-C under wine: frame kept, cursor on the line below" shows win-int "$kept" 0,24
+check "Ctrl-C under wine: ends as a Ctrl-C ends a console program" ended win-int 58
+check "Ctrl-C in the Unix build: the same screen" shows unix-int "$kept" 0,24
+check "Ctrl-C in the Unix build: ended by SIGINT" ended unix-int 130
+
+# --- Windows of other sizes ----------------------------------------------
+start win-small 79 25 "wine '$exe'"
+small=$(blank 11; echo "                 The manual needs a window of at least 80x25."
+  echo "                             This window is 79x25."; blank 12)
+check "a 79x25 window gets the notice" shows win-small "$small" 50,12
+send esc win-small
+check "leaving the notice: blank, exit 0" shows win-small "$(blank 25)" 0,0
+check "leaving the notice: status 0" ended win-small 0
+start win-large 100 30 "wine '$exe'"
+check "a 100x30 window: the frame at the top-left, the rest blank" shows win-large "$(frame 1; blank 5)" 0,24
+send end win-large
+check "a 100x30 window: End" shows win-large "$(frame "$last_top"; blank 5)" 0,24
+send esc win-large
+check "a 100x30 window: Esc" ended win-large 0
+
+# --- Input that is not a console ------------------------------------------
+# Keys through a pipe go through the decoder; its end leaves as Esc does.
+mkfifo "$work/keys"
+start win-pipe 80 25 "wine '$exe' <'$work/keys'"
+exec 3<>"$work/keys"  # read-write: opening it never blocks
+check "piped input: start screen" shows win-pipe "$(frame 1)" 0,24
+printf '\033[6~\033[B' >&3
+check "piped input: PageDown and Down" shows win-pipe "$(frame 25)" 0,24
+exec 3>&-
+check "piped input ended: blank screen" shows win-pipe "$(blank 25)" 0,0
+check "piped input ended: exit 0" ended win-pipe 0
+
+# Output that is not a console either: the Unix renderer's bytes, the same
+# as the Unix build writes for the same keys.
+piped_run() {  # name program...: keys from a pipe, the screen into a file
+  local name=$1 in=$work/$1.in until=$((SECONDS + 30))
+  shift
+  mkfifo "$in"
+  exec 4<>"$in"
+  "$@" <"$in" >"$work/$name.out" 2>/dev/null 4>&- &
+  local pid=$!
+  # Keys only once the first frame is out: keys already waiting at the
+  # start would be read before it.
+  until grep -q Documentation "$work/$name.out" 2>/dev/null || ((SECONDS >= until)); do sleep 0.02; done
+  printf '\033[6~\033[B' >&4
+  exec 4>&-
+  wait "$pid"
+}
+same_bytes() {
+  piped_run wine wine "$exe" || { why="wine run failed"; return 1; }
+  piped_run unix "$native" || { why="Unix run failed"; return 1; }
+  why="outputs differ: $(cmp "$work/wine.out" "$work/unix.out" 2>&1)"
+  cmp -s "$work/wine.out" "$work/unix.out"
+}
+check "piped input and output: the same bytes as the Unix build" same_bytes
+
+echo "$passed passed, $failed failed"
+((failed == 0))
