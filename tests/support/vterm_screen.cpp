@@ -67,7 +67,7 @@ int VtermScreen::cursor_row() const {
     return pos.row + 1;
 }
 
-std::string differences(const VtermScreen& term, const console::Screen& model, bool check_cursor) {
+std::string differences(const Emulator& term, const console::Screen& model, bool check_cursor) {
     std::ostringstream why;
     for (int r = 1; r <= term.rows(); ++r) {
         for (int c = 1; c <= term.cols(); ++c) {
@@ -86,12 +86,20 @@ std::string differences(const VtermScreen& term, const console::Screen& model, b
     if (check_cursor && (term.cursor_col() != model.cursor_col() || term.cursor_row() != model.cursor_row())) {
         why << "cursor: terminal (" << term.cursor_col() << "," << term.cursor_row() << "), model ("
             << model.cursor_col() << "," << model.cursor_row() << ")";
-    } else if (check_cursor && (term.strict_cursor().col() != model.cursor_col() ||
-                                term.strict_cursor().row() != model.cursor_row())) {
-        why << "cursor, with the scroll region's margins: terminal (" << term.strict_cursor().col() << ","
-            << term.strict_cursor().row() << "), model (" << model.cursor_col() << "," << model.cursor_row() << ")";
     }
     return why.str();
+}
+
+std::string differences(const VtermScreen& term, const console::Screen& model, bool check_cursor) {
+    std::string why = differences(static_cast<const Emulator&>(term), model, check_cursor);
+    if (why.empty() && check_cursor &&
+        (term.strict_cursor().col() != model.cursor_col() || term.strict_cursor().row() != model.cursor_row())) {
+        std::ostringstream s;
+        s << "cursor, with the scroll region's margins: terminal (" << term.strict_cursor().col() << ","
+          << term.strict_cursor().row() << "), model (" << model.cursor_col() << "," << model.cursor_row() << ")";
+        why = s.str();
+    }
+    return why;
 }
 
 }  // namespace test_support

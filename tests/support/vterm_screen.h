@@ -20,23 +20,35 @@ struct TermCell {
     std::uint8_t bg;
 };
 
-class VtermScreen {
+// What a test reads back from an emulator, whichever it is.
+class Emulator {
+public:
+    virtual ~Emulator() = default;
+    virtual int cols() const = 0;
+    virtual int rows() const = 0;
+    // 1-based, column first.
+    virtual TermCell cell(int col, int row) const = 0;
+    virtual std::string row_text(int row) const = 0;  // the whole row, trailing blanks kept
+    virtual int cursor_col() const = 0;
+    virtual int cursor_row() const = 0;
+};
+
+class VtermScreen final : public Emulator {
 public:
     VtermScreen(int cols, int rows);
-    ~VtermScreen();
+    ~VtermScreen() override;
     VtermScreen(const VtermScreen&) = delete;
     VtermScreen& operator=(const VtermScreen&) = delete;
 
     void feed(std::string_view bytes);
     void resize(int cols, int rows);
-    int cols() const { return cols_; }
-    int rows() const { return rows_; }
+    int cols() const override { return cols_; }
+    int rows() const override { return rows_; }
 
-    // 1-based, column first.
-    TermCell cell(int col, int row) const;
-    std::string row_text(int row) const;  // the whole row, trailing blanks kept
-    int cursor_col() const;
-    int cursor_row() const;
+    TermCell cell(int col, int row) const override;
+    std::string row_text(int row) const override;
+    int cursor_col() const override;
+    int cursor_row() const override;
     // Where xterm's stricter cursor rules put the cursor.
     const StrictCursor& strict_cursor() const { return strict_; }
 
@@ -51,6 +63,9 @@ private:
 // characters as sent, foreground, background, and the cursor unless told
 // not to), with every cell outside the frame blank in default colours;
 // otherwise a description of the first difference.
+std::string differences(const Emulator& term, const console::Screen& model, bool check_cursor = true);
+// The same for libvterm, whose cursor must also be where xterm's margin
+// rules put it.
 std::string differences(const VtermScreen& term, const console::Screen& model, bool check_cursor = true);
 
 }  // namespace test_support
