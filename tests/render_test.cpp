@@ -1,7 +1,7 @@
 // The renderer against two emulators with different fill rules, libvterm
-// and pyte: after every frame of random console operations both must show
-// exactly the model, on windows of the frame's size and larger, through
-// resizes and the too-small notice.
+// and pyte: after every frame of random console operations, and of the
+// reader's own walks, both must show exactly the model, on windows of the
+// frame's size and larger, through resizes and the too-small notice.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -63,6 +63,13 @@ void random_op(Screen& s, std::mt19937& rng) {
     }
 }
 
+// Empty when both emulators show the model; otherwise the first difference.
+std::string in_both(const VtermScreen& term, const PyteScreen& pyte, const Screen& model) {
+    if (std::string why = test_support::differences(term, model); !why.empty()) return "libvterm: " + why;
+    if (std::string why = test_support::differences(pyte, model); !why.empty()) return "pyte: " + why;
+    return "";
+}
+
 struct Rig {
     Screen model;
     Renderer renderer;
@@ -82,70 +89,69 @@ struct Rig {
         pyte.resize(cols, rows);
         renderer.set_size(cols, rows);
     }
-    // Empty when both emulators show the model.
-    std::string differences() const {
-        if (std::string why = test_support::differences(term, model); !why.empty()) return "libvterm: " + why;
-        if (std::string why = test_support::differences(pyte, model); !why.empty()) return "pyte: " + why;
-        return "";
-    }
+    std::string differences() const { return in_both(term, pyte, model); }
 };
 
 }  // namespace
 
-TEST(Renderer, RandomOperationsShowExactlyTheModel) {
-    const std::pair<int, int> sizes[] = {{80, 25}, {81, 25}, {80, 26}, {100, 30}, {200, 60}};
-    for (auto [cols, rows] : sizes) {
-        for (unsigned seed = 1; seed <= 12; ++seed) {
-            SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows) + " seed " + std::to_string(seed));
-            std::mt19937 rng(seed);
-            Rig rig(cols, rows);
-            for (int f = 0; f < 150; ++f) {
-                int ops = 1 + static_cast<int>(rng() % (rng() % 5 == 0 ? 60 : 4));
-                for (int i = 0; i < ops; ++i) random_op(rig.model, rng);
-                rig.frame();
-                ASSERT_EQ(rig.differences(), "") << "frame " << f;
-            }
+// Window sizes: the frame's own and larger, one test each so they run side
+// by side.
+class OnWindow : public testing::TestWithParam<std::pair<int, int>> {};
+
+std::string window_name(const testing::TestParamInfo<std::pair<int, int>>& info) {
+    return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+}
+
+TEST_P(OnWindow, RandomOperationsShowExactlyTheModel) {
+    auto [cols, rows] = GetParam();
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        Rig rig(cols, rows);
+        for (int f = 0; f < 150; ++f) {
+            int ops = 1 + static_cast<int>(rng() % (rng() % 5 == 0 ? 60 : 4));
+            for (int i = 0; i < ops; ++i) random_op(rig.model, rng);
+            rig.frame();
+            ASSERT_EQ(rig.differences(), "") << "frame " << f;
         }
     }
 }
 
 // The reader itself walking the manual, mostly in runs of one-row moves
 // both ways, with page moves and jumps between them.
-TEST(Renderer, ReaderWalksShowExactlyTheModel) {
+TEST_P(OnWindow, ReaderWalksShowExactlyTheModel) {
     namespace key = test_support::key;
-    const std::pair<int, int> sizes[] = {{80, 25}, {81, 26}, {120, 40}};
-    for (auto [cols, rows] : sizes) {
-        for (unsigned seed = 1; seed <= 3; ++seed) {
-            SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows) + " seed " + std::to_string(seed));
-            std::mt19937 rng(seed);
-            test_support::ScriptedBackend backend(cols, rows);
-            const test_support::Burst* others[] = {&key::pgdn, &key::pgup, &key::home, &key::end};
-            for (int run = 0; run < 40; ++run) {
-                if (rng() % 5 == 0) {
-                    backend.add(*others[rng() % 4]);
-                } else {
-                    backend.add_times(rng() % 3 == 0 ? key::up : key::down, 1 + static_cast<int>(rng() % 40));
-                }
+    auto [cols, rows] = GetParam();
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        test_support::ScriptedBackend backend(cols, rows);
+        const test_support::Burst* others[] = {&key::pgdn, &key::pgup, &key::home, &key::end};
+        for (int run = 0; run < 40; ++run) {
+            if (rng() % 5 == 0) {
+                backend.add(*others[rng() % 4]);
+            } else {
+                backend.add_times(rng() % 3 == 0 ? key::up : key::down, 1 + static_cast<int>(rng() % 40));
             }
-            PyteScreen pyte(cols, rows);
-            std::string first;  // the first difference, in either emulator
-            int frame = 0;
-            backend.on_wait = [&](const Screen& s) {
-                pyte.feed(backend.frames.back());
-                if (first.empty()) {
-                    if (std::string why = test_support::differences(backend.term, s); !why.empty())
-                        first = "libvterm: " + why;
-                    else if (std::string why = test_support::differences(pyte, s); !why.empty())
-                        first = "pyte: " + why;
-                    if (!first.empty()) first = "frame " + std::to_string(frame) + ", " + first;
-                }
-                ++frame;
-            };
-            test_support::run_viewer_with(backend);
-            EXPECT_EQ(first, "");
         }
+        PyteScreen pyte(cols, rows);
+        std::string first;  // the first difference, in either emulator
+        int frame = 0;
+        backend.on_wait = [&](const Screen& s) {
+            pyte.feed(backend.frames.back());
+            if (std::string why = in_both(backend.term, pyte, s); first.empty() && !why.empty())
+                first = "frame " + std::to_string(frame) + ", " + why;
+            ++frame;
+        };
+        test_support::run_viewer_with(backend);
+        EXPECT_EQ(first, "");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderer, OnWindow,
+                         testing::Values(std::pair{80, 25}, std::pair{81, 25}, std::pair{80, 26}, std::pair{100, 30},
+                                         std::pair{200, 60}),
+                         window_name);
 
 TEST(Renderer, AnUnchangedModelCostsNothing) {
     Rig rig(80, 25);

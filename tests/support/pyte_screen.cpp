@@ -34,7 +34,7 @@ std::uint8_t colour_of(char code) {
 
 }  // namespace
 
-PyteScreen::PyteScreen(int cols, int rows) : cols_(cols), rows_(rows) {
+PyteScreen::PyteScreen(int cols, int rows) : Emulator(cols, rows) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) fail(std::strerror(errno));
     posix_spawn_file_actions_t actions;
@@ -67,25 +67,24 @@ void PyteScreen::send(std::string_view bytes) const {
     }
 }
 
-std::string PyteScreen::read_line() const {
-    for (;;) {
-        if (std::size_t nl = pending_.find('\n'); nl != std::string::npos) {
-            std::string line = pending_.substr(0, nl);
-            pending_.erase(0, nl + 1);
-            return line;
-        }
+std::string PyteScreen::read(std::size_t n) const {
+    while (pending_.size() < n) {
         char buf[65536];
-        const ssize_t n = read(fd_, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail("the child ended before answering");
-        pending_.append(buf, static_cast<std::size_t>(n));
+        const ssize_t got = ::read(fd_, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) fail("the child ended before answering");
+        pending_.append(buf, static_cast<std::size_t>(got));
     }
+    std::string taken = pending_.substr(0, n);
+    pending_.erase(0, n);
+    return taken;
 }
 
 void PyteScreen::feed(std::string_view bytes) {
     if (bytes.empty()) return;
-    send("F " + std::to_string(bytes.size()) + "\n");
-    send(bytes);
+    std::string command = "F " + std::to_string(bytes.size()) + "\n";
+    command += bytes;
+    send(command);
     fresh_ = false;
 }
 
@@ -99,28 +98,25 @@ void PyteScreen::resize(int cols, int rows) {
 void PyteScreen::refresh() const {
     if (fresh_) return;
     send("D\n");
-    if (std::sscanf(read_line().c_str(), "%d %d", &cursor_col_, &cursor_row_) != 2) fail("no cursor in the dump");
-    text_.resize(static_cast<std::size_t>(rows_));
-    colours_.resize(static_cast<std::size_t>(rows_));
-    for (int r = 0; r < rows_; ++r) {
-        text_[r] = read_line();
-        colours_[r] = read_line();
-        if (text_[r].size() != static_cast<std::size_t>(cols_) || colours_[r].size() != 2u * cols_)
-            fail("a row of the wrong width in the dump");
+    if (std::sscanf(read(12).c_str(), "%d %d", &cursor_col_, &cursor_row_) != 2) fail("no cursor in the dump");
+    // Each row: how many cells follow, their characters, foregrounds and
+    // backgrounds; the cells after them are blank in default colours.
+    const std::size_t width = static_cast<std::size_t>(cols_);
+    codes_.assign(static_cast<std::size_t>(rows_), std::string(width, ' ') + std::string(2 * width, '.'));
+    for (std::string& row : codes_) {
+        const int n = std::atoi(read(5).c_str());
+        if (n < 0 || n > cols_) fail("a row of the wrong width in the dump");
+        const std::string cells = read(3 * static_cast<std::size_t>(n) + 1);
+        for (std::size_t part = 0; part < 3; ++part) row.replace(part * width, n, cells, part * n, n);
     }
     fresh_ = true;
 }
 
 TermCell PyteScreen::cell(int col, int row) const {
     refresh();
-    const std::string& colours = colours_[row - 1];
-    return TermCell{static_cast<unsigned char>(text_[row - 1][col - 1]), colour_of(colours[col - 1]),
-                    colour_of(colours[cols_ + col - 1])};
-}
-
-std::string PyteScreen::row_text(int row) const {
-    refresh();
-    return text_[row - 1];
+    const std::string& codes = codes_[row - 1];
+    return TermCell{static_cast<unsigned char>(codes[col - 1]), colour_of(codes[cols_ + col - 1]),
+                    colour_of(codes[2 * cols_ + col - 1])};
 }
 
 int PyteScreen::cursor_col() const {

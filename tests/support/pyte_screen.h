@@ -21,27 +21,26 @@ public:
     PyteScreen(const PyteScreen&) = delete;
     PyteScreen& operator=(const PyteScreen&) = delete;
 
+    // Both only send: the child's screen is read at the next look at it.
     void feed(std::string_view bytes);
     void resize(int cols, int rows);
-    int cols() const override { return cols_; }
-    int rows() const override { return rows_; }
 
     TermCell cell(int col, int row) const override;
-    std::string row_text(int row) const override;
     int cursor_col() const override;
     int cursor_row() const override;
 
 private:
     void send(std::string_view bytes) const;
-    std::string read_line() const;
-    void refresh() const;  // reads the child's screen if bytes went in since
+    std::string read(std::size_t n) const;  // exactly n bytes from the child
+    void refresh() const;                   // reads the child's screen if bytes went in since
 
     int fd_ = -1;
     pid_t pid_ = -1;
-    int cols_, rows_;
     mutable bool fresh_ = false;
     mutable std::string pending_;  // read from the child, not yet taken
-    mutable std::vector<std::string> text_, colours_;
+    // The last dump's rows: cols_ characters, then as many foreground and
+    // as many background codes.
+    mutable std::vector<std::string> codes_;
     mutable int cursor_col_ = 1, cursor_row_ = 1;
 };
 

@@ -4,10 +4,12 @@
 # Commands:  F <n>\n<n bytes>  feed the bytes to the emulator
 #            R <cols> <rows>\n resize
 #            D\n               dump: "<col> <row>\n" (the cursor, 1-based),
-#                              then per row its characters and a line of
-#                              colour codes, foregrounds then backgrounds
+#                              then per row "<n><chars><fgs><bgs>\n" for
+#                              its first n cells; the rest are blank in
+#                              default colours (each number in 5 columns)
 # A colour code is a hex digit 0..f, '.' for the terminal's default or '!'
 # for anything the reader never sends (another colour, bold, reverse...).
+import itertools
 import sys
 
 import pyte
@@ -15,9 +17,25 @@ from pyte import graphics
 
 
 class Screen(pyte.Screen):
-    """pyte with two departures from VT100 put right. Neither touches
-    what it is here for: its own rule that lines opened by insert, delete
-    and scrolls come blank in the default colours."""
+    """pyte with three faults of its own put right. None touches what it
+    is here for: its rule that lines opened by insert, delete and scrolls
+    come blank in the default colours."""
+
+    def _every_line(self):
+        # pyte 0.8 keeps only the lines it has touched, and its line insert
+        # and delete leave a line as it was when the one moving onto it was
+        # never touched: make them all.
+        top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)
+        for y in range(top, bottom + 1):
+            self.buffer[y]
+
+    def insert_lines(self, count=None):
+        self._every_line()
+        super().insert_lines(count)
+
+    def delete_lines(self, count=None):
+        self._every_line()
+        super().delete_lines(count)
 
     def set_margins(self, top=None, bottom=None):
         # Every DECSTBM homes the cursor, the reset without parameters
@@ -50,26 +68,45 @@ class Screen(pyte.Screen):
 
 
 NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
-CODES = {"default": "."}
+COLOURS = {"default": "."}
 for i, name in enumerate(NAMES):
-    CODES[name] = "0123456789abcdef"[i]
-    CODES["bright" + name] = "0123456789abcdef"[i + 8]
+    COLOURS[name] = "0123456789abcdef"[i]
+    COLOURS["bright" + name] = "0123456789abcdef"[i + 8]
 
 
-def shown(ch):
-    return ch if len(ch) == 1 and " " <= ch < "\x7f" else "?"
+def cell_codes(c):
+    shown = c.data if len(c.data) == 1 and " " <= c.data < "\x7f" else "?"
+    fg = "!" if any(c[3:]) else COLOURS.get(c.fg, "!")  # bold, italics, underscore...
+    return shown + fg + COLOURS.get(c.bg, "!")
+
+
+class Codes(dict):
+    """Each different cell's three codes, worked out once."""
+
+    def __missing__(self, cell):
+        code = self[cell] = cell_codes(cell)
+        return code
+
+
+CODES = Codes()
+FRAME_COLS, FRAME_ROWS = 80, 25
+BLANK = pyte.screens.Char(" ")
 
 
 def dump(screen, out):
-    out.write(b"%d %d\n" % (screen.cursor.x + 1, screen.cursor.y + 1))
+    # Done after every frame, so a row is handled in a few calls each over
+    # all its cells, the cells outside the reader's frame are sent only
+    # when one of them is not blank, and the whole answer is one write.
+    parts = [b"%5d %5d\n" % (screen.cursor.x + 1, screen.cursor.y + 1)]
+    frame = set(range(min(screen.columns, FRAME_COLS)))
     for y in range(screen.lines):
         line = screen.buffer[y]
-        cells = [line[x] for x in range(screen.columns)]
-        plain = [not (c.bold or c.italics or c.underscore or c.strikethrough or c.reverse) for c in cells]
-        text = "".join(shown(c.data) for c in cells)
-        fg = "".join(CODES.get(c.fg, "!") if p else "!" for c, p in zip(cells, plain))
-        bg = "".join(CODES.get(c.bg, "!") for c in cells)
-        out.write(text.encode("ascii") + b"\n" + fg.encode("ascii") + bg.encode("ascii") + b"\n")
+        n = len(frame) if y < FRAME_ROWS else 0
+        if n < screen.columns and not all(BLANK == line[x] for x in line.keys() - (frame if n else set())):
+            n = screen.columns
+        row = "".join(map(CODES.__getitem__, map(line.get, range(n), itertools.repeat(line.default))))
+        parts.append(b"%5d%s%s%s\n" % (n, row[0::3].encode(), row[1::3].encode(), row[2::3].encode()))
+    out.write(b"".join(parts))
     out.flush()
 
 

@@ -19,7 +19,16 @@ std::uint8_t colour_of(const VTermColor& c, bool fg) {
 
 }  // namespace
 
-VtermScreen::VtermScreen(int cols, int rows) : strict_(cols, rows), cols_(cols), rows_(rows) {
+std::string Emulator::row_text(int row) const {
+    std::string s;
+    for (int c = 1; c <= cols_; ++c) {
+        std::uint32_t ch = cell(c, row).ch;
+        s += ch < 128 ? static_cast<char>(ch) : '?';
+    }
+    return s;
+}
+
+VtermScreen::VtermScreen(int cols, int rows) : Emulator(cols, rows), strict_(cols, rows) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -44,15 +53,6 @@ TermCell VtermScreen::cell(int col, int row) const {
     VTermScreenCell c{};
     vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
     return TermCell{c.chars[0] ? c.chars[0] : ' ', colour_of(c.fg, true), colour_of(c.bg, false)};
-}
-
-std::string VtermScreen::row_text(int row) const {
-    std::string s;
-    for (int c = 1; c <= cols_; ++c) {
-        std::uint32_t ch = cell(c, row).ch;
-        s += ch < 128 ? static_cast<char>(ch) : '?';
-    }
-    return s;
 }
 
 int VtermScreen::cursor_col() const {

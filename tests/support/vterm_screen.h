@@ -20,17 +20,21 @@ struct TermCell {
     std::uint8_t bg;
 };
 
-// What a test reads back from an emulator, whichever it is.
+// What a test reads back from an emulator, whichever it is: 1-based,
+// column first.
 class Emulator {
 public:
     virtual ~Emulator() = default;
-    virtual int cols() const = 0;
-    virtual int rows() const = 0;
-    // 1-based, column first.
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
     virtual TermCell cell(int col, int row) const = 0;
-    virtual std::string row_text(int row) const = 0;  // the whole row, trailing blanks kept
+    std::string row_text(int row) const;  // the whole row, trailing blanks kept
     virtual int cursor_col() const = 0;
     virtual int cursor_row() const = 0;
+
+protected:
+    Emulator(int cols, int rows) : cols_(cols), rows_(rows) {}
+    int cols_, rows_;
 };
 
 class VtermScreen final : public Emulator {
@@ -42,11 +46,7 @@ public:
 
     void feed(std::string_view bytes);
     void resize(int cols, int rows);
-    int cols() const override { return cols_; }
-    int rows() const override { return rows_; }
-
     TermCell cell(int col, int row) const override;
-    std::string row_text(int row) const override;
     int cursor_col() const override;
     int cursor_row() const override;
     // Where xterm's stricter cursor rules put the cursor.
@@ -56,7 +56,6 @@ private:
     StrictCursor strict_;
     VTerm* vt_;
     VTermScreen* screen_;
-    int cols_, rows_;
 };
 
 // Empty when the emulator shows exactly the model in the 80x25 frame (cell
