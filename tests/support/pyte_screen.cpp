@@ -25,6 +25,12 @@ namespace {
     std::abort();
 }
 
+// The script lies beside this file; builds name their sources by full path.
+std::string script_path() {
+    std::string path = __FILE__;
+    return path.substr(0, path.rfind('.')) + ".py";
+}
+
 std::uint8_t colour_of(char code) {
     if (code == '.') return console::DEFAULT_COLOUR;
     if (code >= '0' && code <= '9') return static_cast<std::uint8_t>(code - '0');
@@ -41,8 +47,8 @@ PyteScreen::PyteScreen(int cols, int rows) : Emulator(cols, rows) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
     posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
-    const std::string c = std::to_string(cols), r = std::to_string(rows);
-    char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(QDOC_PYTE_SCRIPT),
+    const std::string script = script_path(), c = std::to_string(cols), r = std::to_string(rows);
+    char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
                     const_cast<char*>(c.c_str()), const_cast<char*>(r.c_str()), nullptr};
     const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
