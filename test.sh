@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/need-packages.sh cmake g++ make pkg-config libgtest-dev libvterm-dev tmux groff-base
+tools/need-packages.sh cmake g++ make pkg-config libgtest-dev libvterm-dev python3-pyte tmux groff-base
 
 build=${1:-build}
 shift || true

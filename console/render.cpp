@@ -3,23 +3,57 @@
 #include "console/render.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstdlib>
+#include <string>
 
 namespace console {
 namespace {
 
-void number(std::string& out, int n) { out += std::to_string(n); }
+// What the shadow holds where the terminal's cells are not known: no cell
+// of the model has these colours, so every one of them is painted.
+constexpr std::uint8_t UNKNOWN_COLOUR = 0xFE;
+constexpr Cell UNKNOWN_CELL{' ', UNKNOWN_COLOUR, UNKNOWN_COLOUR};
 
-void csi(std::string& out, int n, char final_byte) {
+// A shift is replayed only when it leaves more than this many cells fewer
+// to paint: a scroll region (up to 7 bytes), the move to its margin (up to
+// 5) and the scroll itself (1 to 4) cost about that much, and a painted
+// cell about a byte.
+constexpr int SCROLL_BYTES = 12;
+
+// Unchanged cells between two changed ones in the same colours are
+// written again rather than skipped while there are at most this many:
+// three cells cost 3 bytes, the shortest skip over them ("\x1b[3C") 4.
+constexpr int MAX_GAP = 3;
+
+// Autowrap off, so writing column 80 never wraps or scrolls; scroll
+// region reset (which homes the cursor); the whole window blanked in the
+// terminal's default colours.
+constexpr const char* CLEAR_ALL = "\x1b[m\x1b[?7l\x1b[r\x1b[2J";
+// Colours, scroll region (homing the cursor) and autowrap as they were.
+constexpr const char* HAND_BACK = "\x1b[m\x1b[r\x1b[?7h";
+// Reverse index: at the top margin, scrolls the region down a line.
+constexpr const char* REVERSE_INDEX = "\x1bM";
+
+int digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
+
+// A control sequence with up to two parameters, 1s at the end left out:
+// every parameter sent here takes a left-out one as 1 (counts, CUP, a
+// region's top) or is never 1 (colours; a region's bottom, as a region has
+// two lines at least). EL and SGR 0 are sent with none.
+void csi(std::string& out, char final_byte, int first = 1, int second = 1) {
     out += "\x1b[";
-    if (n != 1) number(out, n);
+    if (first != 1 || second != 1) out += std::to_string(first);
+    if (second != 1) {
+        out += ';';
+        out += std::to_string(second);
+    }
     out += final_byte;
 }
 
-bool is_blank_like(const Cell& a, const Cell& b) { return a.ch == ' ' && a == b; }
+// The length of csi(final, n).
+int csi_bytes(int n) { return n == 1 ? 3 : 3 + digits(n); }
 
-// CHA: to a column of the current line.
-void column_to(std::string& out, int col) { csi(out, col, 'G'); }
+bool is_blank_like(const Cell& a, const Cell& b) { return a.ch == ' ' && a == b; }
 
 }  // namespace
 
@@ -36,21 +70,18 @@ void Renderer::set_size(int cols, int rows) {
 
 void Renderer::invalidate() {
     valid_ = false;
-    pen_known_ = cursor_known_ = region_known_ = false;
+    pen_known_ = row_known_ = col_known_ = region_known_ = false;
     shown_notice_cols_ = shown_notice_rows_ = -1;
 }
 
 void Renderer::full_clear(std::string& out) {
-    // Autowrap off, so writing column 80 never wraps or scrolls; scroll
-    // region reset (which homes the cursor); then the whole window blanked
-    // in the terminal's default colours.
-    out += "\x1b[m\x1b[?7l\x1b[r\x1b[2J";
+    out += CLEAR_ALL;
     pen_known_ = true;
     pen_ = Pen{DEFAULT_COLOUR, DEFAULT_COLOUR};
     region_known_ = true;
     region_top_ = 1;
     region_bottom_ = rows_;
-    cursor_known_ = true;
+    row_known_ = col_known_ = true;
     cur_col_ = cur_row_ = 1;
     for (Row& row : shadow_) row.fill(Cell{});
 }
@@ -69,16 +100,11 @@ void Renderer::notice(std::string& out) {
     for (const std::string& text : lines) {
         if (row > rows_) break;
         std::string shown = text.substr(0, static_cast<std::size_t>(cols_));
-        int col = (cols_ - static_cast<int>(shown.size())) / 2 + 1;
-        out += "\x1b[";
-        number(out, row);
-        out += ';';
-        number(out, col);
-        out += 'H';
+        csi(out, 'H', row, (cols_ - static_cast<int>(shown.size())) / 2 + 1);
         out += shown;
         ++row;
     }
-    cursor_known_ = false;
+    row_known_ = col_known_ = false;
 }
 
 void Renderer::render(Screen& screen, std::string& out) {
@@ -94,79 +120,134 @@ void Renderer::render(Screen& screen, std::string& out) {
         replay_shifts(screen, out);
     }
     screen.take_shifts();
-    paint(screen, out);
+    find_runs(screen);
+    order_runs();
+    emit_runs(screen, out);
     move(screen.cursor_col(), screen.cursor_row(), out);
 }
 
-int Renderer::differing(const Screen& screen, int top, int bottom) const {
+// ---- Row shifts -------------------------------------------------------
+
+int Renderer::paint_bytes(const Screen& screen, int top, int bottom) const {
+    // About a byte a differing cell, but a row's differing blank tail
+    // costs no more than its erase.
     int n = 0;
-    for (int r = top; r <= bottom; ++r)
-        for (int c = 1; c <= SCREEN_COLS; ++c) n += !(screen.at(c, r) == shadow_[r - 1][c - 1]);
+    for (int r = top; r <= bottom; ++r) {
+        const int tail = blank_tail(screen, r);
+        int in_tail = 0;
+        for (int c = 1; c <= SCREEN_COLS; ++c) {
+            if (screen.at(c, r) == shadow_[r - 1][c - 1]) continue;
+            if (c < tail) ++n;
+            else ++in_tail;
+        }
+        n += std::min(in_tail, tail_erase_bytes(tail));
+    }
     return n;
 }
 
 void Renderer::replay_shifts(const Screen& screen, std::string& out) {
     for (int i = 0; i < screen.shift_count(); ++i) {
         const RowShift& s = screen.shift(i);
-        const int height = s.bottom - s.top + 1;
-        const int n = std::abs(s.count);
-        if (n >= height) continue;  // everything moved out: painting is cheaper
-        // Scrolls and line inserts fill whole terminal lines with the current
-        // background; beyond column 80 that must stay the default colour.
-        const Cell fill = cols_ == SCREEN_COLS ? s.fill : Cell{};
-
-        // Move the shadow the same way; keep the move only if it saves
-        // more painting than the scroll costs.
-        std::array<Row, SCREEN_ROWS> before = shadow_;
-        const int cost_still = differing(screen, s.top, s.bottom);
-        auto& sh = shadow_;
-        if (s.count > 0) {
-            for (int r = s.top; r <= s.bottom - n; ++r) sh[r - 1] = sh[r - 1 + n];
-            for (int r = s.bottom - n + 1; r <= s.bottom; ++r) sh[r - 1].fill(fill);
-        } else {
-            for (int r = s.bottom; r >= s.top + n; --r) sh[r - 1] = sh[r - 1 - n];
-            for (int r = s.top; r < s.top + n; ++r) sh[r - 1].fill(fill);
-        }
-        if (differing(screen, s.top, s.bottom) + 12 >= cost_still) {
-            shadow_ = before;
-            continue;
-        }
-
-        if (!region_known_ || region_top_ != s.top || region_bottom_ != s.bottom) {
-            out += "\x1b[";
-            number(out, s.top);
-            out += ';';
-            number(out, s.bottom);
-            out += 'r';
-            region_known_ = true;
-            region_top_ = s.top;
-            region_bottom_ = s.bottom;
-            cursor_known_ = true;  // setting the region homes the cursor
-            cur_col_ = cur_row_ = 1;
-        }
-        set_pen(Pen{fill.fg, fill.bg}, out);
-        move(cursor_known_ ? cur_col_ : 1, s.top, out);
-        csi(out, n, s.count > 0 ? 'M' : 'L');
-        cursor_known_ = false;  // terminals differ on the column after IL/DL
-        cur_row_ = s.top;
+        if (std::abs(s.count) > s.bottom - s.top) continue;  // everything moved out: painting is cheaper
+        // Terminals differ on the colours of the lines a scroll opens: some
+        // take the current background, others (kitty, pyte) their default.
+        // With the default colours current they agree, which a window wider
+        // than the frame needs, or columns past 80 would take a colour.
+        // Otherwise the opened lines are unknown and painted whole.
+        const Pen plain{DEFAULT_COLOUR, DEFAULT_COLOUR};
+        const bool plain_pen = cols_ != SCREEN_COLS || (pen_known_ && pen_ == plain);
+        if (!shift_shadow(screen, s, plain_pen ? Cell{} : UNKNOWN_CELL)) continue;
+        set_region(s.top, s.bottom, out);
+        if (plain_pen) set_pen(plain, out);
+        scroll(s, out);
     }
 }
 
-void Renderer::paint(const Screen& screen, std::string& out) {
-    std::vector<Op>& ops = ops_;
-    ops.clear();
-    const int erase_cost = cols_ == SCREEN_COLS ? 3 : 5;
-    constexpr int MAX_GAP = 3;  // unchanged cells rewritten rather than skipped
+bool Renderer::shift_shadow(const Screen& screen, const RowShift& s, const Cell& opened) {
+    before_ = shadow_;
+    const int cost_still = paint_bytes(screen, s.top, s.bottom);
+    const int n = std::abs(s.count);
+    auto& sh = shadow_;
+    if (s.count > 0) {
+        for (int r = s.top; r <= s.bottom - n; ++r) sh[r - 1] = sh[r - 1 + n];
+        for (int r = s.bottom - n + 1; r <= s.bottom; ++r) sh[r - 1].fill(opened);
+    } else {
+        for (int r = s.bottom; r >= s.top + n; --r) sh[r - 1] = sh[r - 1 - n];
+        for (int r = s.top; r < s.top + n; ++r) sh[r - 1].fill(opened);
+    }
+    if (paint_bytes(screen, s.top, s.bottom) + SCROLL_BYTES < cost_still) return true;
+    shadow_ = before_;
+    return false;
+}
 
+void Renderer::set_region(int top, int bottom, std::string& out) {
+    if (region_known_ && region_top_ == top && region_bottom_ == bottom) return;
+    csi(out, 'r', top, bottom);
+    region_known_ = true;
+    region_top_ = top;
+    region_bottom_ = bottom;
+    row_known_ = col_known_ = true;  // setting the region homes the cursor
+    cur_col_ = cur_row_ = 1;
+}
+
+void Renderer::scroll(const RowShift& s, std::string& out) {
+    const int n = std::abs(s.count);
+    const bool up = s.count > 0;  // rows moving up open lines at the bottom
+    const int opened = up ? s.bottom - n + 1 : s.top;  // the first line opened
+    // Rows moving up: line feeds at the bottom margin, which leave the
+    // cursor at column 1 of the last line opened; or a line delete at the
+    // top margin. Rows moving down: reverse indexes at the top margin,
+    // which keep the cursor where it is; or a line insert. Terminals differ
+    // on the column after a line delete or insert.
+    std::string by_index, by_line_op;
+    motion(1, up ? s.bottom : s.top, by_index);
+    for (int i = 0; i < n; ++i) by_index += up ? "\n" : REVERSE_INDEX;
+    motion(col_known_ ? cur_col_ : 1, s.top, by_line_op);
+    csi(by_line_op, up ? 'M' : 'L', n);
+    // Painting goes on at column 1 of the first line opened (all of it, if
+    // its colours are unknown): count the move there after each way.
+    const std::size_t after_index = up && n > 1 ? csi_bytes(n - 1) : 0;
+    const std::size_t after_line_op = up ? 3 + digits(opened) : 1;
+    if (by_index.size() + after_index <= by_line_op.size() + after_line_op) {
+        out += by_index;
+        col_known_ = true;
+        cur_col_ = 1;
+        cur_row_ = up ? s.bottom : s.top;
+    } else {
+        out += by_line_op;
+        col_known_ = false;
+        cur_row_ = s.top;
+    }
+    row_known_ = true;
+}
+
+// ---- Painting ---------------------------------------------------------
+
+int Renderer::tail_erase_bytes(int first) const {
+    // To the end of the line (EL) when that is column 80; in a wider
+    // window the cells past the frame stay as they are (ECH).
+    return cols_ == SCREEN_COLS ? 3 : csi_bytes(SCREEN_COLS - first + 1);
+}
+
+int Renderer::blank_tail(const Screen& screen, int row) const {
+    // Columns tail..80 all blanks of one colour; 81 when the row ends in
+    // something else.
+    int tail = SCREEN_COLS + 1;
+    while (tail > 1 && is_blank_like(screen.at(tail - 1, row), screen.at(SCREEN_COLS, row))) --tail;
+    return tail;
+}
+
+void Renderer::find_runs(const Screen& screen) {
+    runs_.clear();
     for (int r = 1; r <= SCREEN_ROWS; ++r) {
         const Row& was = shadow_[r - 1];
         auto cell = [&](int c) -> const Cell& { return screen.at(c, r); };
+        auto pen = [&](int c) { return Pen{cell(c).fg, cell(c).bg}; };
         auto differs = [&](int c) { return !(cell(c) == was[c - 1]); };
 
-        // The row's blank tail: columns tail..80 are all blanks of one
-        // colour, which one erase paints when that is cheaper than spaces.
-        int tail = SCREEN_COLS + 1;
-        while (tail > 1 && is_blank_like(cell(tail - 1), cell(SCREEN_COLS))) --tail;
+        // The row's blank tail, which one erase paints when that is cheaper
+        // than spaces.
+        const int tail = blank_tail(screen, r);
         int erase_from = 0;
         if (tail <= SCREEN_COLS) {
             int last = 0;
@@ -175,91 +256,85 @@ void Renderer::paint(const Screen& screen, std::string& out) {
                     if (!erase_from) erase_from = c;
                     last = c;
                 }
-            if (erase_from && last - erase_from + 1 <= erase_cost) erase_from = 0;
+            if (erase_from && last - erase_from + 1 <= tail_erase_bytes(erase_from)) erase_from = 0;
         }
-        const int limit = erase_from ? erase_from - 1 : SCREEN_COLS;  // cells painted one by one
+
+        // Runs of differing cells in one colour, across short gaps.
+        const int limit = erase_from ? erase_from - 1 : SCREEN_COLS;
         int painted_to = 0;
         for (int c = 1; c <= limit; ++c) {
             if (!differs(c)) continue;
-            const Pen pen{cell(c).fg, cell(c).bg};
             int last = c;
-            for (int j = c + 1; j <= limit && j - last <= MAX_GAP + 1; ++j) {
-                if (!(Pen{cell(j).fg, cell(j).bg} == pen)) break;
+            for (int j = c + 1; j <= limit && j - last <= MAX_GAP + 1 && pen(j) == pen(c); ++j)
                 if (differs(j)) last = j;
-            }
-            ops.push_back(Op{r, c, last, false, pen});
+            runs_.push_back(Run{r, c, last, false, pen(c)});
             c = painted_to = last;
         }
         if (erase_from) {
             // Start the erase where the text stopped, when the blanks in
             // between allow it, so no cursor move comes between them.
             if (painted_to + 1 >= tail && painted_to + 1 < erase_from) erase_from = painted_to + 1;
-            ops.push_back(Op{r, erase_from, SCREEN_COLS, true, Pen{cell(erase_from).fg, cell(erase_from).bg}});
-        }
-    }
-    if (ops.empty()) return;
-
-    // One colour at a time: the current pen's first, then by size, so the
-    // frame ends on the most used colours and the next one rarely sets any.
-    std::vector<Pen>& pens = pens_;
-    std::vector<int>& weight = weight_;
-    pens.clear();
-    weight.clear();
-    for (const Op& op : ops) {
-        auto it = std::find(pens.begin(), pens.end(), op.pen);
-        if (it == pens.end()) {
-            pens.push_back(op.pen);
-            weight.push_back(0);
-            it = pens.end() - 1;
-        }
-        weight[it - pens.begin()] += op.last - op.first + 1;
-    }
-    std::vector<int>& order = order_;
-    order.resize(pens.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const bool a_now = pen_known_ && pens[a] == pen_, b_now = pen_known_ && pens[b] == pen_;
-        if (a_now != b_now) return a_now;
-        return weight[a] < weight[b];
-    });
-
-    for (int p : order) {
-        for (const Op& op : ops) {
-            if (!(op.pen == pens[p])) continue;
-            move(op.first, op.row, out);
-            set_pen(op.pen, out);
-            if (op.erase) {
-                if (cols_ == SCREEN_COLS) {
-                    out += "\x1b[K";
-                } else {
-                    out += "\x1b[";
-                    number(out, SCREEN_COLS - op.first + 1);
-                    out += 'X';
-                }
-                for (int c = op.first; c <= SCREEN_COLS; ++c) shadow_[op.row - 1][c - 1] = screen.at(c, op.row);
-            } else {
-                put_run(screen, op, out);
-            }
+            runs_.push_back(Run{r, erase_from, SCREEN_COLS, true, pen(erase_from)});
         }
     }
 }
 
-void Renderer::put_run(const Screen& screen, const Op& op, std::string& out) {
-    // A long stretch of blanks (a centred line's indent) is cheaper erased
-    // and stepped over than written out.
-    constexpr int MIN_ERASED = 10;
-    for (int c = op.first; c <= op.last;) {
-        const Cell& cell = screen.at(c, op.row);
+void Renderer::order_runs() {
+    // One colour at a time: the current pen's first, then by size, so the
+    // frame ends on the most used colours and the next one rarely sets any.
+    pens_.clear();
+    weight_.clear();
+    for (const Run& run : runs_) {
+        auto it = std::find(pens_.begin(), pens_.end(), run.pen);
+        if (it == pens_.end()) {
+            pens_.push_back(run.pen);
+            weight_.push_back(0);
+            it = pens_.end() - 1;
+        }
+        weight_[it - pens_.begin()] += run.last - run.first + 1;
+    }
+    order_.resize(pens_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        const bool a_now = pen_known_ && pens_[a] == pen_, b_now = pen_known_ && pens_[b] == pen_;
+        if (a_now != b_now) return a_now;
+        return weight_[a] < weight_[b];
+    });
+}
+
+void Renderer::emit_runs(const Screen& screen, std::string& out) {
+    for (int p : order_) {
+        for (const Run& run : runs_) {
+            if (!(run.pen == pens_[p])) continue;
+            move(run.first, run.row, out);
+            set_pen(run.pen, out);
+            if (!run.erase) {
+                put_run(screen, run, out);
+                continue;
+            }
+            if (cols_ == SCREEN_COLS) csi(out, 'K');
+            else csi(out, 'X', SCREEN_COLS - run.first + 1);
+            for (int c = run.first; c <= SCREEN_COLS; ++c) shadow_[run.row - 1][c - 1] = screen.at(c, run.row);
+        }
+    }
+}
+
+void Renderer::put_run(const Screen& screen, const Run& run, std::string& out) {
+    for (int c = run.first; c <= run.last;) {
+        const Cell& cell = screen.at(c, run.row);
         int n = 0;
-        while (c + n <= op.last && screen.at(c + n, op.row) == cell && cell.ch == ' ') ++n;
-        if (n < MIN_ERASED || c + n > SCREEN_COLS) {
-            put(cell, c, op.row, out);
+        while (c + n <= run.last && screen.at(c + n, run.row) == cell && cell.ch == ' ') ++n;
+        // A stretch of blanks (a centred line's indent) is erased and
+        // stepped over when that is shorter than writing it; not up to the
+        // frame's edge, which the cursor cannot step past.
+        if (2 * csi_bytes(n) >= n || c + n > SCREEN_COLS) {
+            put(cell, c, run.row, out);
             ++c;
             continue;
         }
-        csi(out, n, 'X');
-        csi(out, n, 'C');
-        for (int i = 0; i < n; ++i) shadow_[op.row - 1][c + i - 1] = cell;
+        csi(out, 'X', n);
+        csi(out, 'C', n);
+        for (int i = 0; i < n; ++i) shadow_[run.row - 1][c + i - 1] = cell;
         c += n;
         cur_col_ = c;
     }
@@ -268,141 +343,136 @@ void Renderer::put_run(const Screen& screen, const Op& op, std::string& out) {
 void Renderer::put(const Cell& cell, int col, int row, std::string& out) {
     out += shown_char(cell.ch);
     shadow_[row - 1][col - 1] = cell;
-    if (col == SCREEN_COLS) {
-        cursor_known_ = false;  // at the edge terminals disagree on where it stays
-    } else {
-        cur_col_ = col + 1;
-    }
-}
-
-bool Renderer::vertical_ok(int row) const {
-    // Cursor up and down stop at the scroll region's margins.
-    if (!region_known_) return false;
-    if (row > cur_row_) return !(cur_row_ <= region_bottom_ && row > region_bottom_);
-    return !(cur_row_ >= region_top_ && row < region_top_);
-}
-
-bool Renderer::lf_safe() const {
-    return region_known_ && cursor_known_ && cur_row_ != region_bottom_ && cur_row_ < rows_;
-}
-
-void Renderer::move(int col, int row, std::string& out) {
-    if (cursor_known_ && cur_col_ == col && cur_row_ == row) return;
-    std::string best = "\x1b[";
-    if (row != 1 || col != 1) number(best, row);
-    if (col != 1) {
-        best += ';';
-        number(best, col);
-    }
-    best += 'H';
-    if (cursor_known_) {
-        auto consider = [&](const std::string& s) {
-            if (s.size() < best.size()) best = s;
-        };
-        std::string s;
-        if (row == cur_row_) {
-            if (col > cur_col_) {
-                // Rewriting the cells in between costs a byte each, if they
-                // are in the current colours.
-                std::string same;
-                for (int c = cur_col_; c < col && pen_known_; ++c) {
-                    const Cell& k = shadow_[row - 1][c - 1];
-                    if (!(Pen{k.fg, k.bg} == pen_)) {
-                        same.clear();
-                        break;
-                    }
-                    same += shown_char(k.ch);
-                }
-                if (!same.empty()) consider(same);
-                s.clear();
-                csi(s, col - cur_col_, 'C');
-                consider(s);
-            } else {
-                s.clear();
-                csi(s, cur_col_ - col, 'D');
-                consider(s);
-            }
-            s.clear();
-            column_to(s, col);
-            consider(s);
-        } else {
-            if (vertical_ok(row)) {
-                std::string vert;  // keeps the column
-                if (row > cur_row_) csi(vert, row - cur_row_, 'B');
-                else csi(vert, cur_row_ - row, 'A');
-                if (col == cur_col_) consider(vert);
-                s.assign(1, '\r');
-                s += vert;
-                if (col > 1) csi(s, col - 1, 'C');
-                consider(s);
-            }
-            // Output translation may turn a line feed into CR LF, so the
-            // column after one is known only when it is 1 or set anew.
-            if (row == cur_row_ + 1 && lf_safe()) {
-                if (col == 1) {
-                    consider(cur_col_ == 1 ? "\n" : "\r\n");
-                } else {
-                    s.assign(1, '\n');
-                    column_to(s, col);
-                    consider(s);
-                }
-            }
-        }
-        s.assign(1, '\r');
-        if (row == cur_row_) {
-            if (col > 1) csi(s, col - 1, 'C');
-            consider(s);
-        }
-    }
-    out += best;
-    // A line feed or rewritten cells leave the shadow as it is.
-    cursor_known_ = true;
-    cur_col_ = col;
-    cur_row_ = row;
+    // In the terminal's last column terminals disagree on where the
+    // cursor stays; anywhere else it steps right.
+    col_known_ = col < cols_;
+    cur_col_ = col + 1;
 }
 
 void Renderer::set_pen(Pen pen, std::string& out) {
     if (pen_known_ && pen == pen_) return;
-    if (pen.fg == DEFAULT_COLOUR && pen.bg == DEFAULT_COLOUR) {
-        out += "\x1b[m";
-    } else {
-        std::string s = "\x1b[";
-        bool fg = !pen_known_ || pen.fg != pen_.fg;
-        bool bg = !pen_known_ || pen.bg != pen_.bg;
-        if (fg) {
-            if (pen.fg == DEFAULT_COLOUR) s += "39";
-            else number(s, pen.fg < 8 ? 30 + pen.fg : 90 + pen.fg - 8);
-        }
-        if (bg) {
-            if (fg) s += ';';
-            if (pen.bg == DEFAULT_COLOUR) s += "49";
-            else number(s, 40 + pen.bg);
-        }
-        s += 'm';
-        out += s;
-    }
+    auto fg_code = [](std::uint8_t c) { return c == DEFAULT_COLOUR ? 39 : c < 8 ? 30 + c : 90 + c - 8; };
+    auto bg_code = [](std::uint8_t c) { return c == DEFAULT_COLOUR ? 49 : 40 + c; };
+    const bool fg = !pen_known_ || pen.fg != pen_.fg, bg = !pen_known_ || pen.bg != pen_.bg;
+    if (pen == Pen{DEFAULT_COLOUR, DEFAULT_COLOUR}) csi(out, 'm');
+    else if (fg && bg) csi(out, 'm', fg_code(pen.fg), bg_code(pen.bg));
+    else csi(out, 'm', fg ? fg_code(pen.fg) : bg_code(pen.bg));
     pen_known_ = true;
     pen_ = pen;
 }
 
+// ---- Cursor motion ----------------------------------------------------
+
+bool Renderer::vertical_ok(int row) const {
+    // Cursor up and down stop at the scroll region's margins, and from
+    // outside the region terminals disagree (pyte pulls the cursor to the
+    // nearer margin): a move by rows must end inside the margin it heads to.
+    if (!region_known_ || !row_known_) return false;
+    return row > cur_row_ ? row <= region_bottom_ : row >= region_top_;
+}
+
+bool Renderer::lf_safe() const {
+    // A line feed at or below the bottom margin would scroll or be pulled.
+    return region_known_ && row_known_ && cur_row_ < region_bottom_;
+}
+
+// The cheapest bytes from the cursor to (col, row), into s: nothing when
+// it is there. Each rule below is one way there, tried only when what it
+// starts from is known; they come cheapest first, as far as that can be
+// told before counting digits, and of equal lengths the first one wins.
+void Renderer::motion(int col, int row, std::string& s) const {
+    s.clear();
+    const bool col_here = col_known_ && col == cur_col_;
+    if (row_known_ && row == cur_row_ && col_here) return;  // already there
+    std::string c;  // a candidate
+    auto offer = [&] {
+        if (s.empty() || c.size() < s.size()) s = c;
+    };
+    if (row_known_ && row == cur_row_) {
+        // Carriage return: to column 1 of this row, in one byte.
+        if (col == 1) {
+            s.assign(1, '\r');
+            return;
+        }
+        // Write again the cells in between, a byte each, when they are in
+        // the current colours (more than MAX_GAP never beat a skip).
+        if (col_known_ && pen_known_ && col > cur_col_ && col - cur_col_ <= MAX_GAP) {
+            c.clear();
+            for (int k = cur_col_; k < col; ++k) {
+                const Cell& was = shadow_[row - 1][k - 1];
+                if (!(Pen{was.fg, was.bg} == pen_)) break;
+                c += shown_char(was.ch);
+            }
+            if (static_cast<int>(c.size()) == col - cur_col_) offer();
+        }
+        // Cursor forward or back by columns (CUF, CUB).
+        if (col_known_) {
+            c.clear();
+            csi(c, col > cur_col_ ? 'C' : 'D', std::abs(col - cur_col_));
+            offer();
+        }
+        // To the column, wherever the cursor is on the row (CHA).
+        c.clear();
+        csi(c, 'G', col);
+        offer();
+    } else if (row_known_) {
+        // Line feed: one row down. Output translation may turn it into
+        // CR LF, so the column after it is known only when it is 1 or set
+        // anew (CHA).
+        if (row == cur_row_ + 1 && lf_safe()) {
+            if (col == 1) {
+                c.assign(col_here ? 0 : 1, '\r');
+                c += '\n';
+            } else {
+                c.assign(1, '\n');
+                csi(c, 'G', col);
+            }
+            offer();
+        }
+        // Straight up or down (CUU, CUD), the column kept.
+        const char way = row > cur_row_ ? 'B' : 'A';
+        if (vertical_ok(row) && col_here) {
+            c.clear();
+            csi(c, way, std::abs(row - cur_row_));
+            offer();
+        }
+        // Up or down, then to the column: a carriage return first for
+        // column 1, CHA after for any other.
+        if (vertical_ok(row) && !col_here) {
+            c.assign(col == 1 ? 1 : 0, '\r');
+            csi(c, way, std::abs(row - cur_row_));
+            if (col != 1) csi(c, 'G', col);
+            offer();
+        }
+    }
+    // Anywhere, from anywhere (CUP).
+    c.clear();
+    csi(c, 'H', row, col);
+    offer();
+}
+
+void Renderer::move(int col, int row, std::string& out) {
+    if (row_known_ && col_known_ && cur_col_ == col && cur_row_ == row) return;
+    std::string s;
+    motion(col, row, s);
+    out += s;
+    // Cells written again leave the shadow as it is.
+    row_known_ = col_known_ = true;
+    cur_col_ = col;
+    cur_row_ = row;
+}
+
 void Renderer::restore(std::string& out, int col, int row) {
-    out += "\x1b[m\x1b[r\x1b[?7h";  // the region reset homes the cursor
+    out += HAND_BACK;  // the region reset homes the cursor
     if (row == 0) {
         if (rows_ > SCREEN_ROWS) {
-            out += "\x1b[";
-            number(out, SCREEN_ROWS + 1);
-            out += 'H';
+            csi(out, 'H', SCREEN_ROWS + 1);
         } else {
-            out += "\x1b[";
-            number(out, std::min(rows_, SCREEN_ROWS));
-            out += "H\r\n";
+            csi(out, 'H', rows_);
+            out += "\r\n";
         }
     } else if (row != 1 || col != 1) {
-        out += "\x1b[";
-        number(out, row);
-        out += ';';
-        number(out, col);
-        out += 'H';
+        csi(out, 'H', row, col);
     }
     invalidate();
 }

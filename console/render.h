@@ -36,7 +36,7 @@ private:
         bool operator==(const Pen&) const = default;
     };
     using Row = std::array<Cell, SCREEN_COLS>;
-    struct Op {  // a run of cells to paint, or a blank tail to erase
+    struct Run {  // cells of one row to paint in one colour, or a blank tail to erase
         int row, first, last;
         bool erase;
         Pen pen;
@@ -44,29 +44,43 @@ private:
 
     void full_clear(std::string& out);
     void notice(std::string& out);
+
+    // Row shifts replayed as terminal scrolls.
     void replay_shifts(const Screen& screen, std::string& out);
-    void paint(const Screen& screen, std::string& out);
-    void move(int col, int row, std::string& out);
-    void set_pen(Pen pen, std::string& out);
+    bool shift_shadow(const Screen& screen, const RowShift& s, const Cell& opened);
+    void set_region(int top, int bottom, std::string& out);
+    void scroll(const RowShift& s, std::string& out);
+    int paint_bytes(const Screen& screen, int top, int bottom) const;
+
+    // The cells that differ painted, in three steps.
+    void find_runs(const Screen& screen);
+    void order_runs();
+    void emit_runs(const Screen& screen, std::string& out);
+    int blank_tail(const Screen& screen, int row) const;
+    int tail_erase_bytes(int first) const;
+    void put_run(const Screen& screen, const Run& run, std::string& out);
     void put(const Cell& cell, int col, int row, std::string& out);
-    void put_run(const Screen& screen, const Op& op, std::string& out);
-    bool lf_safe() const;
+    void set_pen(Pen pen, std::string& out);
+
+    // Cursor motion.
+    void motion(int col, int row, std::string& s) const;
+    void move(int col, int row, std::string& out);
     bool vertical_ok(int row) const;
-    int differing(const Screen& screen, int top, int bottom) const;
+    bool lf_safe() const;
 
     int cols_ = SCREEN_COLS, rows_ = SCREEN_ROWS;
     bool valid_ = false;  // shadow_ is what the terminal shows
-    std::array<Row, SCREEN_ROWS> shadow_;
+    std::array<Row, SCREEN_ROWS> shadow_, before_;
     int shown_notice_cols_ = -1, shown_notice_rows_ = -1;
     // A frame's work lists, kept so that frames allocate nothing.
-    std::vector<Op> ops_;
+    std::vector<Run> runs_;
     std::vector<Pen> pens_;
     std::vector<int> weight_, order_;
 
     // What the terminal's state is known to be; unknown until set.
     bool pen_known_ = false;
     Pen pen_{DEFAULT_COLOUR, DEFAULT_COLOUR};
-    bool cursor_known_ = false;
+    bool row_known_ = false, col_known_ = false;
     int cur_col_ = 1, cur_row_ = 1;
     bool region_known_ = false;
     int region_top_ = 1, region_bottom_ = SCREEN_ROWS;

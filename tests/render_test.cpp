@@ -1,5 +1,6 @@
-// The renderer against libvterm: after every frame of random console
-// operations the emulator must show exactly the model, on windows of the
+// The renderer against two emulators with different fill rules, libvterm
+// and pyte: after every frame of random console operations, and of the
+// reader's own walks, both must show exactly the model, on windows of the
 // frame's size and larger, through resizes and the too-small notice.
 #include <gtest/gtest.h>
 
@@ -8,11 +9,14 @@
 
 #include "console/render.h"
 #include "console/screen.h"
+#include "tests/support/pyte_screen.h"
+#include "tests/support/scripted_backend.h"
 #include "tests/support/vterm_screen.h"
+#include "viewer/viewer.h"
 
 using console::Renderer;
 using console::Screen;
-using test_support::differences;
+using test_support::PyteScreen;
 using test_support::VtermScreen;
 
 namespace {
@@ -20,7 +24,15 @@ namespace {
 // One random console operation, weighted toward what the reader does.
 void random_op(Screen& s, std::mt19937& rng) {
     auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
-    switch (pick(0, 11)) {
+    auto text = [&](int n, bool printable) {
+        std::string t;
+        for (int i = 0; i < n; ++i) {
+            int kind = printable ? 3 : pick(0, 40);
+            t += kind == 0 ? '\n' : kind == 1 ? static_cast<char>(pick(1, 31)) : kind == 2 ? static_cast<char>(pick(127, 255)) : static_cast<char>(pick(32, 126));
+        }
+        return t;
+    };
+    switch (pick(0, 12)) {
         case 0: {
             int l = pick(1, 80), t = pick(1, 25);
             s.window(l, t, pick(l, 80), pick(t, 25));
@@ -31,56 +43,115 @@ void random_op(Screen& s, std::mt19937& rng) {
         case 3: if (pick(0, 5) == 0) s.clear(); break;
         case 4: s.clear_eol(); break;
         case 5:
-        case 6: {
-            std::string text;
-            int n = pick(0, 70);
-            for (int i = 0; i < n; ++i) {
-                int kind = pick(0, 40);
-                text += kind == 0 ? '\n' : kind == 1 ? static_cast<char>(pick(1, 31)) : kind == 2 ? static_cast<char>(pick(127, 255)) : static_cast<char>(pick(32, 126));
-            }
-            s.write(text.c_str());
-            break;
-        }
+        case 6: s.write(text(pick(0, 70), false).c_str()); break;
         case 7: s.insert_row(); break;
         case 8: s.delete_row(); break;
         case 9: s.set_fg(pick(0, 3) == 0 ? pick(0, 15) : pick(0, 1) * 7); break;
         case 10: s.set_bg(pick(0, 3) == 0 ? pick(0, 7) : pick(0, 1) * 7); break;
         case 11: if (pick(0, 20) == 0) s.set_mode(); break;
+        case 12: {  // the reader's one-row move: rows 2..24 shift, a new row is written from column 4
+            const bool down = pick(0, 1);
+            s.window(1, 1, 80, 24);
+            s.go_to(1, 2);
+            down ? s.delete_row() : s.insert_row();
+            s.window(1, 1, 80, 25);
+            s.go_to(4, down ? 24 : 2);
+            s.clear_eol();
+            s.write(text(pick(0, 77), true).c_str());
+            break;
+        }
     }
+}
+
+// Empty when both emulators show the model; otherwise the first difference.
+std::string in_both(const VtermScreen& term, const PyteScreen& pyte, const Screen& model) {
+    if (std::string why = test_support::differences(term, model); !why.empty()) return "libvterm: " + why;
+    if (std::string why = test_support::differences(pyte, model); !why.empty()) return "pyte: " + why;
+    return "";
 }
 
 struct Rig {
     Screen model;
     Renderer renderer;
     VtermScreen term;
+    PyteScreen pyte;
     std::string last;
 
-    Rig(int cols, int rows) : term(cols, rows) { renderer.set_size(cols, rows); }
+    Rig(int cols, int rows) : term(cols, rows), pyte(cols, rows) { renderer.set_size(cols, rows); }
     void frame() {
         last.clear();
         renderer.render(model, last);
         term.feed(last);
+        pyte.feed(last);
     }
+    void resize(int cols, int rows) {
+        term.resize(cols, rows);
+        pyte.resize(cols, rows);
+        renderer.set_size(cols, rows);
+    }
+    std::string differences() const { return in_both(term, pyte, model); }
 };
 
 }  // namespace
 
-TEST(Renderer, RandomOperationsShowExactlyTheModel) {
-    const std::pair<int, int> sizes[] = {{80, 25}, {81, 25}, {80, 26}, {100, 30}, {200, 60}};
-    for (auto [cols, rows] : sizes) {
-        for (unsigned seed = 1; seed <= 12; ++seed) {
-            SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows) + " seed " + std::to_string(seed));
-            std::mt19937 rng(seed);
-            Rig rig(cols, rows);
-            for (int f = 0; f < 150; ++f) {
-                int ops = 1 + static_cast<int>(rng() % (rng() % 5 == 0 ? 60 : 4));
-                for (int i = 0; i < ops; ++i) random_op(rig.model, rng);
-                rig.frame();
-                ASSERT_EQ(differences(rig.term, rig.model), "") << "frame " << f;
-            }
+// Window sizes: the frame's own and larger, one test each so they run side
+// by side.
+class OnWindow : public testing::TestWithParam<std::pair<int, int>> {};
+
+std::string window_name(const testing::TestParamInfo<std::pair<int, int>>& info) {
+    return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+}
+
+TEST_P(OnWindow, RandomOperationsShowExactlyTheModel) {
+    auto [cols, rows] = GetParam();
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        Rig rig(cols, rows);
+        for (int f = 0; f < 150; ++f) {
+            int ops = 1 + static_cast<int>(rng() % (rng() % 5 == 0 ? 60 : 4));
+            for (int i = 0; i < ops; ++i) random_op(rig.model, rng);
+            rig.frame();
+            ASSERT_EQ(rig.differences(), "") << "frame " << f;
         }
     }
 }
+
+// The reader itself walking the manual, mostly in runs of one-row moves
+// both ways, with page moves and jumps between them.
+TEST_P(OnWindow, ReaderWalksShowExactlyTheModel) {
+    namespace key = test_support::key;
+    auto [cols, rows] = GetParam();
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        test_support::ScriptedBackend backend(cols, rows);
+        const test_support::Burst* others[] = {&key::pgdn, &key::pgup, &key::home, &key::end};
+        for (int run = 0; run < 40; ++run) {
+            if (rng() % 5 == 0) {
+                backend.add(*others[rng() % 4]);
+            } else {
+                backend.add_times(rng() % 3 == 0 ? key::up : key::down, 1 + static_cast<int>(rng() % 40));
+            }
+        }
+        PyteScreen pyte(cols, rows);
+        std::string first;  // the first difference, in either emulator
+        int frame = 0;
+        backend.on_wait = [&](const Screen& s) {
+            pyte.feed(backend.frames.back());
+            if (std::string why = in_both(backend.term, pyte, s); first.empty() && !why.empty())
+                first = "frame " + std::to_string(frame) + ", " + why;
+            ++frame;
+        };
+        test_support::run_viewer_with(backend);
+        EXPECT_EQ(first, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, OnWindow,
+                         testing::Values(std::pair{80, 25}, std::pair{81, 25}, std::pair{80, 26}, std::pair{100, 30},
+                                         std::pair{200, 60}),
+                         window_name);
 
 TEST(Renderer, AnUnchangedModelCostsNothing) {
     Rig rig(80, 25);
@@ -121,7 +192,7 @@ TEST(Renderer, ControlBytesInTheModelNeverReachTheWire) {
         plain += static_cast<char>(c);
     }
     EXPECT_NE(plain.find("?[2J?]0;title??31m"), std::string::npos) << plain;
-    EXPECT_EQ(differences(rig.term, rig.model), "");
+    EXPECT_EQ(rig.differences(), "");
 }
 
 TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
@@ -133,8 +204,7 @@ TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
     rig.model.write("bar");
     rig.frame();
 
-    rig.term.resize(60, 20);
-    rig.renderer.set_size(60, 20);
+    rig.resize(60, 20);
     rig.frame();
     const int mid = (20 - 2) / 2 + 1;
     std::string line1 = rig.term.row_text(mid), line2 = rig.term.row_text(mid + 1);
@@ -146,8 +216,7 @@ TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
     rig.frame();
     EXPECT_EQ(rig.last, "") << "the notice stays while the window is small";
 
-    rig.term.resize(30, 5);  // narrower than the notice: cut, not wrapped
-    rig.renderer.set_size(30, 5);
+    rig.resize(30, 5);  // narrower than the notice: cut, not wrapped
     rig.frame();
     EXPECT_EQ(rig.term.row_text(2), "The manual needs a window of a");
     EXPECT_EQ(rig.term.row_text(3), "     This window is 30x5.     ");
@@ -158,10 +227,9 @@ TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
     EXPECT_FALSE(rig.renderer.too_small());
 
     for (auto [cols, rows] : {std::pair{80, 25}, {120, 40}, {80, 25}}) {
-        rig.term.resize(cols, rows);
-        rig.renderer.set_size(cols, rows);
+        rig.resize(cols, rows);
         rig.frame();
-        EXPECT_EQ(differences(rig.term, rig.model), "") << cols << "x" << rows;
+        EXPECT_EQ(rig.differences(), "") << cols << "x" << rows;
     }
     EXPECT_EQ(rig.term.row_text(1).substr(0, 5), "title");
 }

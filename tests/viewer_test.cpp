@@ -181,7 +181,8 @@ TEST(Viewer, RandomWalksMatchAFreshRepaintOnEveryWindowSize) {
 }
 
 TEST(Viewer, ABurstOfDownsIsOneFrameWithOneScroll) {
-    for (int n : {2, 5, 22, 23, 40}) {
+    const auto& rows = manual_rows();
+    for (int n : {2, 5, 15, 23, 40}) {
         SCOPED_TRACE(n);
         Burst burst;
         for (int i = 0; i < n; ++i) burst.insert(burst.end(), k::down.begin(), k::down.end());
@@ -189,11 +190,20 @@ TEST(Viewer, ABurstOfDownsIsOneFrameWithOneScroll) {
         ASSERT_EQ(run.tops.size(), 3u);
         EXPECT_EQ(run.tops[2], 24 + n);
         const std::string& f = run.backend.frames[2];
-        // Row deletes in the frame, as CSI [n] M.
+        // Row deletes in the frame, as CSI [n] M: at most one.
         static const std::regex delete_rows("\x1b\\[([0-9]*)M");
         std::vector<std::string> counts;
         for (std::sregex_iterator it(f.begin(), f.end(), delete_rows), end; it != end; ++it) counts.push_back((*it)[1]);
-        if (n < 23) EXPECT_EQ(counts, std::vector<std::string>{std::to_string(n)});
-        else EXPECT_TRUE(counts.empty());  // everything moved out: painted, not scrolled
+        if (n >= 23) {
+            EXPECT_TRUE(counts.empty());  // everything moved out: painted, not scrolled
+            continue;
+        }
+        EXPECT_LE(counts.size(), 1u);
+        // The rows that stay on screen (rows 24 + n to 46 of the manual) are
+        // moved by the terminal, not sent again.
+        for (int d = 24 + n; d <= 46; ++d) {
+            if (rows[d].size() < 20) continue;  // short rows may come again inside others
+            EXPECT_EQ(f.find(rows[d]), std::string::npos) << "row " << d << " sent again";
+        }
     }
 }

@@ -20,7 +20,16 @@ std::uint8_t colour_of(const VTermColor& c, bool fg) {
 
 }  // namespace
 
-VtermScreen::VtermScreen(int cols, int rows) : strict_(cols, rows), cols_(cols), rows_(rows) {
+std::string Emulator::row_text(int row) const {
+    std::string s;
+    for (int c = 1; c <= cols_; ++c) {
+        std::uint32_t ch = cell(c, row).ch;
+        s += ch < 128 ? static_cast<char>(ch) : '?';
+    }
+    return s;
+}
+
+VtermScreen::VtermScreen(int cols, int rows) : Emulator(cols, rows), strict_(cols, rows) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -123,15 +132,6 @@ TermCell VtermScreen::cell(int col, int row) const {
     return TermCell{c.chars[0] ? c.chars[0] : ' ', colour_of(c.fg, true), colour_of(c.bg, false)};
 }
 
-std::string VtermScreen::row_text(int row) const {
-    std::string s;
-    for (int c = 1; c <= cols_; ++c) {
-        std::uint32_t ch = cell(c, row).ch;
-        s += ch < 128 ? static_cast<char>(ch) : '?';
-    }
-    return s;
-}
-
 int VtermScreen::cursor_col() const {
     VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -144,7 +144,7 @@ int VtermScreen::cursor_row() const {
     return pos.row + 1;
 }
 
-std::string differences(const VtermScreen& term, const console::Screen& model, bool check_cursor) {
+std::string differences(const Emulator& term, const console::Screen& model, bool check_cursor) {
     std::ostringstream why;
     for (int r = 1; r <= term.rows(); ++r) {
         for (int c = 1; c <= term.cols(); ++c) {
@@ -163,12 +163,20 @@ std::string differences(const VtermScreen& term, const console::Screen& model, b
     if (check_cursor && (term.cursor_col() != model.cursor_col() || term.cursor_row() != model.cursor_row())) {
         why << "cursor: terminal (" << term.cursor_col() << "," << term.cursor_row() << "), model ("
             << model.cursor_col() << "," << model.cursor_row() << ")";
-    } else if (check_cursor && (term.strict_cursor().col() != model.cursor_col() ||
-                                term.strict_cursor().row() != model.cursor_row())) {
-        why << "cursor, with the scroll region's margins: terminal (" << term.strict_cursor().col() << ","
-            << term.strict_cursor().row() << "), model (" << model.cursor_col() << "," << model.cursor_row() << ")";
     }
     return why.str();
+}
+
+std::string differences(const VtermScreen& term, const console::Screen& model, bool check_cursor) {
+    std::string why = differences(static_cast<const Emulator&>(term), model, check_cursor);
+    if (why.empty() && check_cursor &&
+        (term.strict_cursor().col() != model.cursor_col() || term.strict_cursor().row() != model.cursor_row())) {
+        std::ostringstream s;
+        s << "cursor, with the scroll region's margins: terminal (" << term.strict_cursor().col() << ","
+          << term.strict_cursor().row() << "), model (" << model.cursor_col() << "," << model.cursor_row() << ")";
+        why = s.str();
+    }
+    return why;
 }
 
 }  // namespace test_support

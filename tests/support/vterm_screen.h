@@ -21,10 +21,27 @@ struct TermCell {
     std::uint8_t bg;
 };
 
-class VtermScreen {
+// What a test reads back from an emulator, whichever it is: 1-based,
+// column first.
+class Emulator {
+public:
+    virtual ~Emulator() = default;
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    virtual TermCell cell(int col, int row) const = 0;
+    std::string row_text(int row) const;  // the whole row, trailing blanks kept
+    virtual int cursor_col() const = 0;
+    virtual int cursor_row() const = 0;
+
+protected:
+    Emulator(int cols, int rows) : cols_(cols), rows_(rows) {}
+    int cols_, rows_;
+};
+
+class VtermScreen final : public Emulator {
 public:
     VtermScreen(int cols, int rows);
-    ~VtermScreen();
+    ~VtermScreen() override;
     VtermScreen(const VtermScreen&) = delete;
     VtermScreen& operator=(const VtermScreen&) = delete;
 
@@ -32,14 +49,9 @@ public:
     void resize(int cols, int rows);
     // A terminal just switched on, at this size: blank, modes and cursor reset.
     void reset(int cols, int rows);
-    int cols() const { return cols_; }
-    int rows() const { return rows_; }
-
-    // 1-based, column first.
-    TermCell cell(int col, int row) const;
-    std::string row_text(int row) const;  // the whole row, trailing blanks kept
-    int cursor_col() const;
-    int cursor_row() const;
+    TermCell cell(int col, int row) const override;
+    int cursor_col() const override;
+    int cursor_row() const override;
     // Where xterm's stricter cursor rules put the cursor.
     const StrictCursor& strict_cursor() const { return strict_; }
 
@@ -66,13 +78,15 @@ private:
     std::vector<std::uint8_t> moving_damage_;
     VTerm* vt_;
     VTermScreen* screen_;
-    int cols_, rows_;
 };
 
 // Empty when the emulator shows exactly the model in the 80x25 frame (cell
 // characters as sent, foreground, background, and the cursor unless told
 // not to), with every cell outside the frame blank in default colours;
 // otherwise a description of the first difference.
+std::string differences(const Emulator& term, const console::Screen& model, bool check_cursor = true);
+// The same for libvterm, whose cursor must also be where xterm's margin
+// rules put it.
 std::string differences(const VtermScreen& term, const console::Screen& model, bool check_cursor = true);
 
 }  // namespace test_support
