@@ -3,6 +3,7 @@
 #include "console/render.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -54,6 +55,14 @@ void csi(std::string& out, char final_byte, int first = 1, int second = 1) {
 int csi_bytes(int n) { return n == 1 ? 3 : 3 + digits(n); }
 
 bool is_blank_like(const Cell& a, const Cell& b) { return a.ch == ' ' && a == b; }
+
+// Cells are three bytes with no padding, so a row compares as memory: the
+// common case, a row the terminal already shows, costs one comparison.
+static_assert(sizeof(Cell) == 3);
+template <typename RowT>
+bool same_row(const Screen& screen, int row, const RowT& shown) {
+    return std::memcmp(&screen.at(1, row), shown.data(), sizeof(Cell) * SCREEN_COLS) == 0;
+}
 
 }  // namespace
 
@@ -133,6 +142,7 @@ int Renderer::paint_bytes(const Screen& screen, int top, int bottom) const {
     // costs no more than its erase.
     int n = 0;
     for (int r = top; r <= bottom; ++r) {
+        if (same_row(screen, r, shadow_[r - 1])) continue;
         const int tail = blank_tail(screen, r);
         int in_tail = 0;
         for (int c = 1; c <= SCREEN_COLS; ++c) {
@@ -241,7 +251,9 @@ void Renderer::find_runs(const Screen& screen) {
     runs_.clear();
     for (int r = 1; r <= SCREEN_ROWS; ++r) {
         const Row& was = shadow_[r - 1];
-        auto cell = [&](int c) -> const Cell& { return screen.at(c, r); };
+        if (same_row(screen, r, was)) continue;
+        const Cell* now = &screen.at(1, r);
+        auto cell = [&](int c) -> const Cell& { return now[c - 1]; };
         auto pen = [&](int c) { return Pen{cell(c).fg, cell(c).bg}; };
         auto differs = [&](int c) { return !(cell(c) == was[c - 1]); };
 
@@ -320,33 +332,37 @@ void Renderer::emit_runs(const Screen& screen, std::string& out) {
 }
 
 void Renderer::put_run(const Screen& screen, const Run& run, std::string& out) {
+    const Cell* row = &screen.at(1, run.row);
+    int written = run.first;  // cells from here to c are still to be written
     for (int c = run.first; c <= run.last;) {
-        const Cell& cell = screen.at(c, run.row);
+        const Cell& cell = row[c - 1];
         int n = 0;
-        while (c + n <= run.last && screen.at(c + n, run.row) == cell && cell.ch == ' ') ++n;
+        while (c + n <= run.last && row[c + n - 1] == cell && cell.ch == ' ') ++n;
         // A stretch of blanks (a centred line's indent) is erased and
         // stepped over when that is shorter than writing it; not up to the
         // frame's edge, which the cursor cannot step past.
         if (2 * csi_bytes(n) >= n || c + n > SCREEN_COLS) {
-            put(cell, c, run.row, out);
             ++c;
             continue;
         }
+        put(row, written, c - 1, run.row, out);
         csi(out, 'X', n);
         csi(out, 'C', n);
-        for (int i = 0; i < n; ++i) shadow_[run.row - 1][c + i - 1] = cell;
+        std::fill_n(shadow_[run.row - 1].begin() + (c - 1), n, cell);
         c += n;
-        cur_col_ = c;
+        written = cur_col_ = c;
     }
+    put(row, written, run.last, run.row, out);
 }
 
-void Renderer::put(const Cell& cell, int col, int row, std::string& out) {
-    out += shown_char(cell.ch);
-    shadow_[row - 1][col - 1] = cell;
+void Renderer::put(const Cell* row_cells, int first, int last, int row, std::string& out) {
+    if (last < first) return;
+    for (int c = first; c <= last; ++c) out += shown_char(row_cells[c - 1].ch);
+    std::copy(row_cells + first - 1, row_cells + last, shadow_[row - 1].begin() + (first - 1));
     // In the terminal's last column terminals disagree on where the
     // cursor stays; anywhere else it steps right.
-    col_known_ = col < cols_;
-    cur_col_ = col + 1;
+    col_known_ = last < cols_;
+    cur_col_ = last + 1;
 }
 
 void Renderer::set_pen(Pen pen, std::string& out) {

@@ -59,7 +59,8 @@ private:
     int blank_tail(const Screen& screen, int row) const;
     int tail_erase_bytes(int first) const;
     void put_run(const Screen& screen, const Run& run, std::string& out);
-    void put(const Cell& cell, int col, int row, std::string& out);
+    // Writes the row's cells first..last as they are.
+    void put(const Cell* row_cells, int first, int last, int row, std::string& out);
     void set_pen(Pen pen, std::string& out);
 
     // Cursor motion.
