@@ -76,23 +76,33 @@ TEST(Viewer, PageMovesAndJumpsClampToTheDocument) {
 
 TEST(Viewer, KeysThatChangeNothingWriteNothing) {
     // Ignored keys and moves at a limit: the cursor is already parked, so
-    // the frame after them is empty.
-    const std::vector<Burst> idle = {
+    // the frame after each of them is empty.
+    const std::vector<Burst> ignored = {
         {'x'}, {'P'}, {'H'}, {'I'}, {'G'}, {'Q'}, {'O'}, {0, 75}, {0, 77}, {0, 59}, {0, 134}, {13}, {0, 3},
     };
-    for (int at_end = 0; at_end < 2; ++at_end) {
-        std::vector<Burst> script;
-        if (at_end) script.push_back(k::end);
-        script.insert(script.end(), idle.begin(), idle.end());
-        for (const Burst& b : at_end ? std::vector<Burst>{k::end, k::pgdn, k::down} : std::vector<Burst>{k::home, k::pgup, k::up})
-            script.push_back(b);
+    struct Case {
+        const char* limit;
+        std::vector<Burst> to_it;        // the keys that get there first
+        std::vector<Burst> moves_at_it;  // moves that cannot go past it
+        int top;
+    };
+    const Case cases[] = {
+        {"the start", {}, {k::home, k::pgup, k::up}, 1},
+        {"the end", {k::end}, {k::end, k::pgdn, k::down}, 556},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("at ") + c.limit);
+        std::vector<Burst> script = c.to_it;
+        script.insert(script.end(), ignored.begin(), ignored.end());
+        script.insert(script.end(), c.moves_at_it.begin(), c.moves_at_it.end());
         ViewerRun run(script);
-        const auto& frames = run.backend.frames;
-        const std::size_t first_idle = at_end ? 2 : 1;
-        ASSERT_GE(frames.size(), first_idle + idle.size() + 3);
-        for (std::size_t i = first_idle; i < frames.size() - 1; ++i) EXPECT_EQ(frames[i], "") << "frame " << i;
-        // Only the End that leads the script moves; nothing after it does.
-        for (std::size_t i = 0; i < run.tops.size(); ++i) EXPECT_EQ(run.tops[i], at_end && i > 0 ? 556 : 1) << i;
+        // Frames: the first page, one after each key, the final clear.
+        const std::vector<std::string>& frames = run.backend.frames;
+        const std::size_t there = 1 + c.to_it.size();
+        ASSERT_EQ(frames.size(), there + ignored.size() + c.moves_at_it.size() + 1);
+        for (std::size_t i = there; i + 1 < frames.size(); ++i) EXPECT_EQ(frames[i], "") << "frame " << i;
+        ASSERT_EQ(run.tops.size(), frames.size() - 1);
+        for (std::size_t i = there - 1; i < run.tops.size(); ++i) EXPECT_EQ(run.tops[i], c.top) << "wait " << i;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -46,11 +47,14 @@ void write_all(int fd, const void* data, std::size_t size) {
 }
 
 // The program, in the child of the shell: its own process group, the
-// terminal's foreground group, default signal dispositions, no core file.
-[[noreturn]] void exec_program(const char* program, int slave, int stdin_fd) {
+// terminal's foreground group, default signal dispositions but those the
+// start asks to ignore, no core file.
+[[noreturn]] void exec_program(const char* program, int slave, int stdin_fd, const Start& start) {
     setpgid(0, 0);
     tcsetpgrp(slave, getpid());  // SIGTTOU is still ignored here
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    for (int sig : start.ignored) signal(sig, SIG_IGN);
+    for (const std::string& entry : start.environment) putenv(const_cast<char*>(entry.c_str()));
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -60,6 +64,7 @@ void write_all(int fd, const void* data, std::size_t size) {
     dup2(slave, STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);
     close_range(3, ~0U, 0);
+    for (int fd : start.closed) close(fd);
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
 }
@@ -67,7 +72,8 @@ void write_all(int fd, const void* data, std::size_t size) {
 // The session leader. Reports the job's pid, then each waitpid() change,
 // as ints on status_w; takes FG commands on command_r. Ends when the job
 // ends, or kills it when the test goes away (command_r at end of file).
-[[noreturn]] void run_shell(const char* program, int slave, int stdin_fd, int status_w, int command_r) {
+[[noreturn]] void run_shell(const char* program, int slave, int stdin_fd, int status_w, int command_r,
+                           const Start& start) {
     setsid();
     if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
     // An interactive shell ignores these; SIGHUP from a hang-up of the
@@ -81,7 +87,7 @@ void write_all(int fd, const void* data, std::size_t size) {
 
     pid_t job = fork();
     if (job < 0) _exit(125);
-    if (job == 0) exec_program(program, slave, stdin_fd);
+    if (job == 0) exec_program(program, slave, stdin_fd, start);
     setpgid(job, job);
     tcsetpgrp(slave, job);
     if (stdin_fd >= 0) close(stdin_fd);
@@ -118,7 +124,11 @@ void write_all(int fd, const void* data, std::size_t size) {
 
 }  // namespace
 
-PtySession::PtySession(const std::string& program, int cols, int rows, Input input) : screen_(cols, rows) {
+PtySession::PtySession(const std::string& program, int cols, int rows, Input input)
+    : PtySession(program, cols, rows, Start{input, {}, {}, {}}) {}
+
+PtySession::PtySession(const std::string& program, int cols, int rows, const Start& start) : screen_(cols, rows) {
+    const Input input = start.input;
     std::signal(SIGPIPE, SIG_IGN);
     // A shell's usual settings, with a few values no "sane" default has, so
     // that restoring anything but the saved settings shows.
@@ -144,7 +154,7 @@ PtySession::PtySession(const std::string& program, int cols, int rows, Input inp
         close(status[0]);
         close(command[1]);
         if (in[1] >= 0) close(in[1]);
-        run_shell(program.c_str(), slave_, in[0], status[1], command[0]);
+        run_shell(program.c_str(), slave_, in[0], status[1], command[0], start);
     }
     close(status[1]);
     close(command[0]);
@@ -177,6 +187,20 @@ termios PtySession::current_termios() const {
     return t;
 }
 
+std::string PtySession::modes_difference() const { return termios_difference(initial_, current_termios()); }
+
+std::string PtySession::esc_difference() {
+    type("\x1b");
+    const std::string ended = how(wait_status());
+    drain();
+    if (ended != "exit 0") return "after Esc: " + ended;
+    return modes_difference();
+}
+
+void PtySession::change_termios(const termios& t) {
+    if (tcsetattr(slave_, TCSANOW, &t) != 0) throw std::runtime_error("tcsetattr on the slave failed");
+}
+
 void PtySession::type(std::string_view bytes) {
     last_activity_ = Clock::now();
     if (input_w_ >= 0) {
@@ -190,6 +214,7 @@ void PtySession::type(std::string_view bytes) {
         else if (n < 0 && errno != EAGAIN && errno != EINTR) break;
         else pump(10);  // the program is behind: keep reading its output meanwhile
     }
+    deliver_typed();
     last_activity_ = Clock::now();
 }
 
@@ -221,7 +246,20 @@ void PtySession::foreground() {
 
 void PtySession::tell_shell(char command) { write_all(command_w_, &command, 1); }
 
+void PtySession::hold_output(bool held) {
+    held_ = held;
+    last_activity_ = Clock::now();
+}
+
+bool PtySession::terminal_nonblocking() const { return (fcntl(slave_, F_GETFL) & O_NONBLOCK) != 0; }
+
+void PtySession::deliver_typed() const {
+    pollfd p{slave_, POLLIN, 0};
+    if (input_w_ < 0) poll(&p, 1, 0);
+}
+
 std::size_t PtySession::input_queued() const {
+    deliver_typed();
     int n = 0;
     if (ioctl(input_w_ >= 0 ? input_w_ : slave_, FIONREAD, &n) != 0) return 0;
     return static_cast<std::size_t>(n);
@@ -236,7 +274,7 @@ long PtySession::sleeps() const { return procstat::sleeps(pid_); }
 long PtySession::status_kib(const std::string& field) const { return procstat::status_field(pid_, field); }
 
 void PtySession::read_output() {
-    if (master_ < 0) return;
+    if (master_ < 0 || held_) return;
     char buf[65536];
     for (;;) {
         ssize_t n = read(master_, buf, sizeof buf);
@@ -283,7 +321,7 @@ void PtySession::read_statuses() {
 }
 
 void PtySession::pump(int timeout_ms) {
-    pollfd p[2] = {{master_, POLLIN, 0}, {status_r_, POLLIN, 0}};
+    pollfd p[2] = {{held_ ? -1 : master_, POLLIN, 0}, {status_r_, POLLIN, 0}};
     if (poll(p, 2, timeout_ms) > 0) {
         read_output();
         read_statuses();
@@ -419,14 +457,42 @@ std::string dump(const test_support::VtermScreen& t) {
     return s;
 }
 
+std::string signal_name(int sig) {
+    if (sig >= SIGRTMIN && sig <= SIGRTMAX) {  // no abbreviations of their own
+        const int from_max = SIGRTMAX - sig, from_min = sig - SIGRTMIN;
+        std::string name = from_max < from_min ? "RTMAX" : "RTMIN";
+        const int off = std::min(from_max, from_min);
+        if (off > 0) {
+            name += from_max < from_min ? '-' : '+';
+            name += std::to_string(off);
+        }
+        return name;
+    }
+    const char* abbreviation = sigabbrev_np(sig);
+    return abbreviation ? std::string(abbreviation) : std::to_string(sig);
+}
+
+std::string environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string without_sanitizer_handlers() {
+    return "ASAN_OPTIONS=" + environment_value("ASAN_OPTIONS") +
+           ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
+
 std::string how(std::optional<int> status) {
     if (!status) return "still running at the deadline";
     const int s = *status;
     if (WIFEXITED(s)) return "exit " + std::to_string(WEXITSTATUS(s));
-    if (WIFSIGNALED(s)) return std::string("killed by ") + sigabbrev_np(WTERMSIG(s));
-    if (WIFSTOPPED(s)) return std::string("stopped by ") + sigabbrev_np(WSTOPSIG(s));
+    if (WIFSIGNALED(s)) return "killed by " + signal_name(WTERMSIG(s));
+    if (WIFSTOPPED(s)) return "stopped by " + signal_name(WSTOPSIG(s));
     if (WIFCONTINUED(s)) return "continued";
     return "status " + std::to_string(s);
 }
+
+std::string killed_by(int sig) { return how(W_EXITCODE(0, sig)); }
+std::string stopped_by(int sig) { return how(W_STOPCODE(sig)); }
 
 }  // namespace pty_test

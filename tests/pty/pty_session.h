@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/vterm_screen.h"
 
@@ -23,6 +24,9 @@ namespace pty_test {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+
+// The reader as built: what every session starts.
+inline const std::string PROGRAM = QDOC_PROGRAM;
 
 // Bounds on every wait, generous because the tests run in parallel on
 // loaded machines; they only keep a broken program from hanging a test.
@@ -36,9 +40,19 @@ inline constexpr milliseconds QUIET{150};
 // writes into and can close (its output still goes to the terminal).
 enum class Input { Terminal, Pipe };
 
+// How the shell starts the program, beyond where its keys come from: the
+// ways a parent can hand over a process that is not set up as usual.
+struct Start {
+    Input input = Input::Terminal;
+    std::vector<int> closed;          // descriptors closed, as by <&- or >&-
+    std::vector<int> ignored;         // signals ignored, as under nohup or in a background job
+    std::vector<std::string> environment;  // NAME=value entries added
+};
+
 class PtySession {
 public:
     PtySession(const std::string& program, int cols, int rows, Input input = Input::Terminal);
+    PtySession(const std::string& program, int cols, int rows, const Start& start);
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -51,8 +65,18 @@ public:
     // The terminal's settings before the program started, and now.
     const termios& initial_termios() const { return initial_; }
     termios current_termios() const;
+    // Empty when the terminal's settings are those it had before the
+    // program started, else the first difference.
+    std::string modes_difference() const;
+    // Sets the terminal's settings from outside the program, as an stty
+    // run elsewhere does.
+    void change_termios(const termios& t);
+    // Types Esc; empty when the program then leaves with status 0 and the
+    // terminal's settings as it found them, else what went wrong.
+    std::string esc_difference();
 
-    // Keys into the terminal (or the input pipe).
+    // Keys into the terminal (or the input pipe), in its input queue (as
+    // far as that has room) by the time this returns.
     void type(std::string_view bytes);
     // Input::Pipe: closes the pipe, the end of the program's input.
     void close_input();
@@ -65,6 +89,15 @@ public:
     void send_signal(int sig);
     // As the shell's fg: the terminal back to the job, then SIGCONT.
     void foreground();
+    // While held, nothing the program writes is read, as from a stalled
+    // link or a paused pane: once the terminal's buffers are full, its
+    // writes find no room. Waits read on again once released.
+    void hold_output(bool held);
+    // Whether the terminal's open file description, the one the program
+    // shares with the shell, is left non-blocking.
+    bool terminal_nonblocking() const;
+    // Bytes typed that the program has not read yet.
+    std::size_t input_queued() const;
 
     // Waits until the output has been quiet for QUIET with the program
     // blocked waiting for input and nothing left for it to read.
@@ -101,7 +134,9 @@ private:
     void read_output();
     void read_statuses();
     void tell_shell(char command);
-    std::size_t input_queued() const;
+    // Bytes written to the master reach the terminal's input queue a
+    // little later, from a kernel worker; a poll of the slave waits for it.
+    void deliver_typed() const;
 
     test_support::VtermScreen screen_;
     termios initial_{};
@@ -112,6 +147,7 @@ private:
     std::string status_bytes_;
     std::deque<int> statuses_;
     bool ended_ = false;
+    bool held_ = false;
     std::string output_;
     Clock::time_point last_activity_;
 };
@@ -120,6 +156,17 @@ private:
 std::string dump(const test_support::VtermScreen& t);
 // How a waitpid() status reads, so that failures say what happened.
 std::string how(std::optional<int> status);
+// A signal's name without "SIG": "TERM", "RTMIN+1".
+std::string signal_name(int sig);
+// The test's own environment's value of name, or "".
+std::string environment_value(const char* name);
+// An environment entry for a program that must end by a crash signal:
+// AddressSanitizer's own handlers for them turned off (a build without it
+// ignores the option), or a sanitized program would report and exit.
+std::string without_sanitizer_handlers();
+// How the statuses of a death or a stop by sig read.
+std::string killed_by(int sig);
+std::string stopped_by(int sig);
 
 // Empty when the two hold the same settings, else the first difference.
 std::string termios_difference(const termios& want, const termios& got);

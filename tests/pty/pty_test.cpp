@@ -4,176 +4,25 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "tests/pty/case_names.h"
 #include "tests/pty/pty_session.h"
-#include "tests/support/manual_rows.h"
+#include "tests/pty/screen_checks.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
 
 using namespace pty_test;
-using test_support::manual_rows;
 using test_support::VtermScreen;
-
-const std::string PROGRAM = QDOC_PROGRAM;
-
-const std::string UP = "\x1b[A", DOWN = "\x1b[B", PGUP = "\x1b[5~", PGDN = "\x1b[6~";
-const std::string HOME = "\x1b[H", END = "\x1b[F", ESC = "\x1b";
-const std::string CTRL_C = "\x03", CTRL_BACKSLASH = "\x1c", CTRL_Z = "\x1a";
-
-constexpr int BLACK = 0, LIGHT_GRAY = 7, DEFAULT = console::DEFAULT_COLOUR, ANY = -1;
-constexpr int PAGE = 23;  // document rows on screen
 
 // Bound on leaving once the input has ended or the terminal hung up.
 constexpr milliseconds PROMPTLY{2000};
-
-const std::string TITLE = std::string(24, ' ') + "Quillabentrox V3.6 Documentation" + std::string(23, ' ');
-const std::string KEY_BAR = "    Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!    ";
-
-// The last top row: the manual's last row at the bottom of the page.
-int last_top() { return static_cast<int>(manual_rows().size()) - 1 - (PAGE - 1); }
-
-std::string repeat(const std::string& key, int times) {
-    std::string s;
-    for (int i = 0; i < times; ++i) s += key;
-    return s;
-}
-
-std::string killed_by(int sig) { return how(W_EXITCODE(0, sig)); }
-std::string stopped_by(int sig) { return how(W_STOPCODE(sig)); }
-
-// Empty when the cell shows ch in the colours given (ANY: not looked at).
-std::string cell_difference(const VtermScreen& t, int col, int row, char ch, int fg, int bg) {
-    const test_support::TermCell c = t.cell(col, row);
-    if (c.ch == static_cast<unsigned char>(ch) && (fg == ANY || c.fg == fg) && (bg == ANY || c.bg == bg)) return "";
-    std::ostringstream why;
-    why << "cell (" << col << "," << row << ") shows '" << static_cast<char>(c.ch < 128 ? c.ch : '?') << "' fg "
-        << int(c.fg) << " bg " << int(c.bg) << ", wanted '" << ch << "' fg " << fg << " bg " << bg << dump(t);
-    return why.str();
-}
-
-std::string run_difference(const VtermScreen& t, int row, int col, const std::string& text, int fg, int bg) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (std::string d = cell_difference(t, col + static_cast<int>(i), row, text[i], fg, bg); !d.empty()) return d;
-    return "";
-}
-
-// Every cell right of column 80 or below row 25 blank in default colours.
-std::string outside_difference(const VtermScreen& t) {
-    for (int r = 1; r <= t.rows(); ++r)
-        for (int c = 1; c <= t.cols(); ++c)
-            if (c > console::SCREEN_COLS || r > console::SCREEN_ROWS)
-                if (std::string d = cell_difference(t, c, r, ' ', DEFAULT, DEFAULT); !d.empty()) return "outside the frame: " + d;
-    return "";
-}
-
-std::string cursor_difference(const VtermScreen& t, int col, int row) {
-    if (t.cursor_col() == col && t.cursor_row() == row) return "";
-    return "cursor at (" + std::to_string(t.cursor_col()) + "," + std::to_string(t.cursor_row()) + "), wanted (" +
-           std::to_string(col) + "," + std::to_string(row) + ")";
-}
-
-// Manual row n as shown from column 4 to column 80.
-std::string document_text(int n) {
-    std::string s = manual_rows().at(static_cast<std::size_t>(n));
-    s.resize(77, ' ');
-    return s;
-}
-
-// Empty when the terminal shows the reader's frame with document row top
-// on screen row 2, the rest of the window blank, and the cursor parked.
-std::string page_difference(const VtermScreen& t, int top) {
-    if (std::string d = run_difference(t, 1, 1, TITLE, BLACK, LIGHT_GRAY); !d.empty()) return "title: " + d;
-    if (std::string d = run_difference(t, 25, 1, KEY_BAR, BLACK, LIGHT_GRAY); !d.empty()) return "key bar: " + d;
-    for (int row : {1, 25})
-        if (std::string d = cell_difference(t, 80, row, ' ', DEFAULT, DEFAULT); !d.empty()) return "bar's column 80: " + d;
-    for (int row = 2; row <= 24; ++row) {
-        const int doc = top + row - 2;
-        if (std::string d = run_difference(t, row, 1, "   ", ANY, ANY); !d.empty()) return "margin: " + d;
-        if (std::string d = run_difference(t, row, 4, document_text(doc), LIGHT_GRAY, BLACK); !d.empty())
-            return "document row " + std::to_string(doc) + ": " + d;
-    }
-    if (std::string d = outside_difference(t); !d.empty()) return d;
-    return cursor_difference(t, 1, 25);
-}
-
-// The screen Esc leaves: the frame blank in light gray on black, cursor home.
-std::string final_clear_difference(const VtermScreen& t) {
-    for (int row = 1; row <= 25; ++row)
-        if (std::string d = run_difference(t, row, 1, std::string(80, ' '), LIGHT_GRAY, BLACK); !d.empty()) return d;
-    if (std::string d = outside_difference(t); !d.empty()) return d;
-    return cursor_difference(t, 1, 1);
-}
-
-// Whether document rows top..top+22 are still on screen, one under the
-// other from column 4, wherever the rows ended up.
-bool shows_document_rows(const VtermScreen& t, int top) {
-    for (int first = 1; first + PAGE - 1 <= t.rows(); ++first) {
-        bool all = true;
-        for (int i = 0; i < PAGE && all; ++i)
-            all = t.row_text(first + i).substr(3, 77) == document_text(top + i);
-        if (all) return true;
-    }
-    return false;
-}
-
-// The terminal as the shell finds it afterwards: plain colours, autowrap
-// on, scrolling over the whole window. Probes by writing, as a shell would.
-std::string restored_difference(VtermScreen& t) {
-    std::string why;
-    t.feed("\x1b[12;40HZ");
-    if (std::string d = cell_difference(t, 40, 12, 'Z', DEFAULT, DEFAULT); !d.empty()) why += "colours left set: " + d + "\n";
-    t.feed("\x1b[5;" + std::to_string(t.cols()) + "Hab");
-    if (t.cell(1, 6).ch != 'b') why += "autowrap left off\n";
-    t.feed("\x1b[1;1HTOPMARK\x1b[" + std::to_string(t.rows()) + ";1H\n");
-    if (t.row_text(1).rfind("TOPMARK", 0) == 0) why += "a line feed on the last row scrolls no whole window: scroll region left set\n";
-    return why;
-}
-
-// Empty when the window shows the notice alone: its lines (as many as fit,
-// each cut to the width) one under the other, each centred across the
-// width and the pair centred down the height (to within a cell).
-std::string notice_difference(const VtermScreen& t) {
-    const int cols = t.cols(), rows = t.rows();
-    std::vector<std::string> lines = {"The manual needs a window of at least 80x25.",
-                                      "This window is " + std::to_string(cols) + "x" + std::to_string(rows) + "."};
-    lines.resize(std::min<std::size_t>(lines.size(), static_cast<std::size_t>(rows)));
-    for (std::string& line : lines) line = line.substr(0, static_cast<std::size_t>(cols));
-    const std::string blank(static_cast<std::size_t>(cols), ' ');
-    int first = 1;
-    while (first <= rows && t.row_text(first) == blank) ++first;
-    if (first > rows) return "no notice on screen" + dump(t);
-    const int n = static_cast<int>(lines.size());
-    const int above = first - 1, below = rows - (first - 1 + n);
-    if (below < 0 || std::abs(above - below) > 1)
-        return "notice not centred down the window: " + std::to_string(above) + " rows above, " + std::to_string(below) +
-               " below" + dump(t);
-    for (int r = 1; r <= rows; ++r) {
-        const int i = r - first;
-        if (i < 0 || i >= n) {
-            if (t.row_text(r) != blank) return "row " + std::to_string(r) + " should be blank" + dump(t);
-            continue;
-        }
-        const std::string& line = lines[static_cast<std::size_t>(i)];
-        const std::string shown = t.row_text(r);
-        const std::size_t left = shown.find_first_not_of(' ');
-        const int right = cols - static_cast<int>(left) - static_cast<int>(line.size());
-        if (shown.compare(left, line.size(), line) != 0 || right < 0 ||
-            shown.find_first_not_of(' ', left + line.size()) != std::string::npos)
-            return "row " + std::to_string(r) + " should show \"" + line + "\" alone" + dump(t);
-        if (std::abs(static_cast<int>(left) - right) > 1)
-            return "\"" + line + "\" not centred: " + std::to_string(left) + " columns left, " + std::to_string(right) +
-                   " right" + dump(t);
-    }
-    return "";
-}
 
 std::string window_name(int cols, int rows) { return std::to_string(cols) + "x" + std::to_string(rows); }
 
@@ -200,7 +49,7 @@ TEST(Start, TakesTheTerminalRawButKeepsSignalKeys) {
 // Moving through the manual
 
 TEST(Paging, EachKeyMovesTheTopRowWithinTheManualAndNoOpMovesWriteNothing) {
-    const int last = last_top();
+    const int last = last_top_row();
     struct Step {
         const char* name;
         std::string key;
@@ -245,7 +94,7 @@ TEST(Paging, EachKeyMovesTheTopRowWithinTheManualAndNoOpMovesWriteNothing) {
 }
 
 TEST(Paging, KeysTypedAtOnceAreEachTaken) {
-    const int last = last_top();
+    const int last = last_top_row();
     struct Burst {
         const char* name;
         std::string keys;
@@ -308,7 +157,7 @@ class LargeWindow : public testing::TestWithParam<Window> {};
 // Scrolling and inserted lines must not paint past the frame, nor the final
 // clear.
 TEST_P(LargeWindow, FrameStaysTopLeftAndTheRestBlankInDefaultColours) {
-    const int last = last_top();
+    const int last = last_top_row();
     PtySession s(PROGRAM, GetParam().cols, GetParam().rows);
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(page_difference(s.screen(), 1), "");
@@ -334,10 +183,7 @@ TEST_P(SmallWindow, ShowsTheCentredNoticeAndEscStillLeaves) {
     PtySession s(PROGRAM, GetParam().cols, GetParam().rows);
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(notice_difference(s.screen()), "");
-    s.type(ESC);
-    EXPECT_EQ(how(s.wait_status()), "exit 0");
-    s.drain();
-    EXPECT_EQ(termios_difference(s.initial_termios(), s.current_termios()), "");
+    EXPECT_EQ(s.esc_difference(), "");
     for (int r = 1; r <= s.screen().rows(); ++r)
         EXPECT_EQ(s.screen().row_text(r), std::string(static_cast<std::size_t>(s.screen().cols()), ' ')) << "row " << r;
 }
@@ -353,73 +199,92 @@ TEST(SmallWindowSignals, CtrlCStillEndsBySigint) {
     s.type(CTRL_C);
     EXPECT_EQ(how(s.wait_status()), killed_by(SIGINT));
     s.drain();
-    EXPECT_EQ(termios_difference(s.initial_termios(), s.current_termios()), "");
+    EXPECT_EQ(s.modes_difference(), "");
 }
 
-TEST(Resize, GrowingKeepsTheFrameAndLeavesTheNewCellsBlank) {
-    PtySession s(PROGRAM, 80, 25);
-    ASSERT_TRUE(s.press(PGDN));
-    s.resize(100, 30);
-    ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 24), "");
-    ASSERT_TRUE(s.press(DOWN));
-    EXPECT_EQ(page_difference(s.screen(), 25), "");
-    s.resize(80, 25);
-    ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 25), "");
-}
+// A window resized under the reader, step by step: after each step (a new
+// size, a key, or both) the window shows the page at `top`, or the notice.
+struct ResizeStep {
+    Window window;    // {0, 0}: the size stays
+    std::string key;  // "": none
+    int top;          // 0: the notice
+};
+struct ResizeScript {
+    const char* name;
+    Window start;
+    std::vector<ResizeStep> steps;
+};
+void PrintTo(const ResizeScript& r, std::ostream* os) { *os << r.name; }
 
-TEST(Resize, ShrinkingShowsTheNoticeAndGrowingBackRedrawsTheWholeFrame) {
-    PtySession s(PROGRAM, 80, 25);
-    ASSERT_TRUE(s.press(PGDN));
-    for (const Window& small : {Window{60, 20}, Window{70, 22}, Window{80, 24}}) {
-        SCOPED_TRACE(window_name(small.cols, small.rows));
-        s.resize(small.cols, small.rows);
+class Resize : public testing::TestWithParam<ResizeScript> {};
+
+TEST_P(Resize, EachStepShowsWhatTheWindowHasRoomFor) {
+    const ResizeScript& script = GetParam();
+    PtySession s(PROGRAM, script.start.cols, script.start.rows);
+    Window now = script.start;
+    for (const ResizeStep& step : script.steps) {
+        if (step.window.cols > 0) now = step.window;
+        SCOPED_TRACE(window_name(now.cols, now.rows) + (step.key.empty() ? "" : ", after a key"));
+        if (step.window.cols > 0) s.resize(now.cols, now.rows);
+        if (!step.key.empty()) s.type(step.key);
         ASSERT_TRUE(s.settle());
-        EXPECT_EQ(notice_difference(s.screen()), "");
+        EXPECT_EQ(step.top > 0 ? page_difference(s.screen(), step.top) : notice_difference(s.screen()), "");
     }
-    s.resize(80, 25);
-    ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 24), "");
-    ASSERT_TRUE(s.press(DOWN));
-    EXPECT_EQ(page_difference(s.screen(), 25), "");
-    s.resize(100, 30);
-    ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 25), "");
 }
 
-TEST(Resize, StartingSmallThenGrowingDrawsTheFirstPage) {
-    PtySession s(PROGRAM, 60, 20);
-    ASSERT_TRUE(s.settle());
-    ASSERT_EQ(notice_difference(s.screen()), "");
-    s.resize(80, 25);
-    ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 1), "");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, Resize,
+    testing::Values(ResizeScript{"GrowingKeepsTheFrameAndLeavesTheNewCellsBlank",
+                                 {80, 25},
+                                 {{{}, PGDN, 24}, {{100, 30}, "", 24}, {{}, DOWN, 25}, {{80, 25}, "", 25}}},
+                    ResizeScript{"ShrinkingShowsTheNoticeAndGrowingBackRedrawsTheWholeFrame",
+                                 {80, 25},
+                                 {{{}, PGDN, 24},
+                                  {{60, 20}, "", 0},
+                                  {{70, 22}, "", 0},
+                                  {{80, 24}, "", 0},
+                                  {{80, 25}, "", 24},
+                                  {{}, DOWN, 25},
+                                  {{100, 30}, "", 25}}},
+                    ResizeScript{"StartingSmallThenGrowingDrawsTheFirstPage", {60, 20}, {{{}, "", 0}, {{80, 25}, "", 1}}}),
+    CaseName());
 
 // ---------------------------------------------------------------------------
 // Ways out
 
 struct ExitPath {
-    const char* name;
+    std::string name;
     std::function<void(PtySession&)> act;
     int signal;  // 0: leaves with status 0 after the final clear
+    std::vector<std::string> environment = {};
 };
-std::string exit_param_name(const testing::TestParamInfo<ExitPath>& info) { return info.param.name; }
 void PrintTo(const ExitPath& p, std::ostream* os) { *os << p.name; }
+
+// Each signal sent from elsewhere, as kill does.
+std::vector<ExitPath> sent(const std::vector<int>& signals, const std::vector<std::string>& environment = {}) {
+    std::vector<ExitPath> paths;
+    for (int sig : signals) {
+        std::string name;
+        for (char c : signal_name(sig))
+            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        paths.push_back({"SIG" + name, [sig](PtySession& s) { s.send_signal(sig); }, sig, environment});
+    }
+    return paths;
+}
 
 class Exit : public testing::TestWithParam<ExitPath> {};
 
 TEST_P(Exit, RestoresTheTerminalAndEndsAsItShould) {
     const ExitPath& path = GetParam();
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {}, path.environment});
     ASSERT_TRUE(s.press(PGDN));
     ASSERT_EQ(page_difference(s.screen(), 24), "");
     path.act(s);
     EXPECT_EQ(how(s.wait_status()), path.signal ? killed_by(path.signal) : "exit 0");
     ASSERT_TRUE(s.ended());
     s.drain();
-    EXPECT_EQ(termios_difference(s.initial_termios(), s.current_termios()), "");
+    EXPECT_EQ(s.modes_difference(), "");
+    EXPECT_FALSE(s.terminal_nonblocking()) << "the terminal left non-blocking for the shell";
     if (path.signal == 0) {
         EXPECT_EQ(final_clear_difference(s.screen()), "");
     } else {
@@ -428,14 +293,26 @@ TEST_P(Exit, RestoresTheTerminalAndEndsAsItShould) {
     EXPECT_EQ(restored_difference(s.screen()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, Exit,
-    testing::Values(ExitPath{"Esc", [](PtySession& s) { s.type(ESC); }, 0},
-                    ExitPath{"CtrlC", [](PtySession& s) { s.type(CTRL_C); }, SIGINT},
-                    ExitPath{"CtrlBackslash", [](PtySession& s) { s.type(CTRL_BACKSLASH); }, SIGQUIT},
-                    ExitPath{"Sigterm", [](PtySession& s) { s.send_signal(SIGTERM); }, SIGTERM},
-                    ExitPath{"Sighup", [](PtySession& s) { s.send_signal(SIGHUP); }, SIGHUP}),
-    exit_param_name);
+INSTANTIATE_TEST_SUITE_P(Keys, Exit,
+                         testing::Values(ExitPath{"Esc", [](PtySession& s) { s.type(ESC); }, 0},
+                                         ExitPath{"CtrlC", [](PtySession& s) { s.type(CTRL_C); }, SIGINT},
+                                         ExitPath{"CtrlBackslash", [](PtySession& s) { s.type(CTRL_BACKSLASH); }, SIGQUIT}),
+                         CaseName());
+
+// Every catchable signal whose default action ends the process, acted on
+// in the reader's wait loop.
+INSTANTIATE_TEST_SUITE_P(Signals, Exit,
+                         testing::ValuesIn(sent({SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                                 SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
+                                                 SIGRTMIN + 1, SIGRTMAX})),
+                         CaseName());
+
+// The signals of a crash, after which the reader's loop may never run: the
+// terminal is handed back from the handler.
+INSTANTIATE_TEST_SUITE_P(CrashSignals, Exit,
+                         testing::ValuesIn(sent({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS},
+                                                {without_sanitizer_handlers()})),
+                         CaseName());
 
 TEST(ExitOnHangUp, ClosingTheTerminalEndsWithStatusZero) {
     PtySession s(PROGRAM, 80, 25);
@@ -454,7 +331,7 @@ TEST(PipedInput, KeysFromAPipeMoveAndItsEndLeavesAsAfterEsc) {
     EXPECT_EQ(how(s.wait_status(PROMPTLY)), "exit 0");
     s.drain();
     EXPECT_EQ(final_clear_difference(s.screen()), "");
-    EXPECT_EQ(termios_difference(s.initial_termios(), s.current_termios()), "");
+    EXPECT_EQ(s.modes_difference(), "");
     EXPECT_EQ(restored_difference(s.screen()), "");
 }
 
@@ -464,7 +341,6 @@ struct PipedCase {
     bool settle_first;  // the pipe closed only once the program waits for more
     int top;            // then the page to be shown before the final clear
 };
-std::string piped_param_name(const testing::TestParamInfo<PipedCase>& info) { return info.param.name; }
 void PrintTo(const PipedCase& c, std::ostream* os) { *os << c.name; }
 
 class PipedToFile : public testing::TestWithParam<PipedCase> {};
@@ -492,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PipedToFile,
                                          PipedCase{"IgnoredKeyThenEnd", "x", true, 1},
                                          PipedCase{"PgDnThenEnd", PGDN, true, 24},
                                          PipedCase{"PgDnDownThenEnd", PGDN + DOWN, true, 25}),
-                         piped_param_name);
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // Job control
@@ -506,7 +382,7 @@ TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndFgRedrawsTheSameScreen) {
         s.type(CTRL_Z);
         ASSERT_EQ(how(s.wait_status()), stopped_by(SIGTSTP));
         s.drain();
-        EXPECT_EQ(termios_difference(s.initial_termios(), s.current_termios()), "") << "while stopped";
+        EXPECT_EQ(s.modes_difference(), "") << "while stopped";
         EXPECT_EQ(restored_difference(s.screen()), "") << "while stopped";
         s.screen().feed("\r\n[1]+  Stopped                 quillabentrox-doc\r\n$ fg\r\nquillabentrox-doc\r\n");
         s.foreground();
@@ -518,10 +394,7 @@ TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndFgRedrawsTheSameScreen) {
         ASSERT_TRUE(s.press(DOWN));
         EXPECT_EQ(page_difference(s.screen(), ++top), "");
     }
-    s.type(ESC);
-    EXPECT_EQ(how(s.wait_status()), "exit 0");
-    s.drain();
-    EXPECT_EQ(termios_difference(s.initial_termios(), s.current_termios()), "");
+    EXPECT_EQ(s.esc_difference(), "");
 }
 
 // While stopped the job gets no SIGWINCH (the shell's group has the
@@ -554,7 +427,6 @@ struct IdleCase {
     Window window;
     Input input;
 };
-std::string idle_param_name(const testing::TestParamInfo<IdleCase>& info) { return info.param.name; }
 void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
 
 class Idle : public testing::TestWithParam<IdleCase> {};
@@ -578,6 +450,6 @@ INSTANTIATE_TEST_SUITE_P(States, Idle,
                          testing::Values(IdleCase{"Frame", {80, 25}, Input::Terminal},
                                          IdleCase{"Notice", {60, 20}, Input::Terminal},
                                          IdleCase{"PipedInput", {80, 25}, Input::Pipe}),
-                         idle_param_name);
+                         CaseName());
 
 }  // namespace

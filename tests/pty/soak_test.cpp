@@ -6,87 +6,20 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
 #include "tests/pty/pty_session.h"
-#include "tests/support/manual_rows.h"
-#include "tests/support/vterm_screen.h"
+#include "tests/pty/screen_checks.h"
 
 namespace {
 
 using namespace pty_test;
-using test_support::manual_rows;
-using test_support::VtermScreen;
 
-const std::string PROGRAM = QDOC_PROGRAM;
-
-const std::string PGDN = "\x1b[6~", HOME = "\x1b[H", ESC = "\x1b";
 constexpr char ESC_BYTE = 0x1b;
-
-constexpr int BLACK = 0, LIGHT_GRAY = 7, DEFAULT = console::DEFAULT_COLOUR, ANY = -1;
-constexpr int PAGE = 23;  // document rows on screen
-
-const std::string TITLE = std::string(24, ' ') + "Quillabentrox V3.6 Documentation" + std::string(23, ' ');
-const std::string KEY_BAR = "    Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!    ";
-
-int last_top() { return static_cast<int>(manual_rows().size()) - 1 - (PAGE - 1); }
-
-
-std::string cell_difference(const VtermScreen& t, int col, int row, char ch, int fg, int bg) {
-    const test_support::TermCell c = t.cell(col, row);
-    if (c.ch == static_cast<unsigned char>(ch) && (fg == ANY || c.fg == fg) && (bg == ANY || c.bg == bg)) return "";
-    std::ostringstream why;
-    why << "cell (" << col << "," << row << ") shows '" << static_cast<char>(c.ch < 128 ? c.ch : '?') << "' fg "
-        << int(c.fg) << " bg " << int(c.bg) << ", wanted '" << ch << "' fg " << fg << " bg " << bg;
-    return why.str();
-}
-
-std::string run_difference(const VtermScreen& t, int row, int col, const std::string& text, int fg, int bg) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (std::string d = cell_difference(t, col + static_cast<int>(i), row, text[i], fg, bg); !d.empty()) return d;
-    return "";
-}
-
-// Manual row n as shown from column 4 to column 80.
-std::string document_text(int n) {
-    std::string s = manual_rows().at(static_cast<std::size_t>(n));
-    s.resize(77, ' ');
-    return s;
-}
-
-// Empty when the 80x25 terminal shows what a fresh repaint at top row top
-// shows: both bars black on light gray, document rows top..top+22 from
-// column 4 in light gray on black, the cursor parked at column 1, row 25.
-std::string page_difference(const VtermScreen& t, int top) {
-    std::string why;
-    if (std::string d = run_difference(t, 1, 1, TITLE, BLACK, LIGHT_GRAY); !d.empty()) why = "title: " + d;
-    else if (std::string d = run_difference(t, 25, 1, KEY_BAR, BLACK, LIGHT_GRAY); !d.empty()) why = "key bar: " + d;
-    else if (std::string d = cell_difference(t, 80, 1, ' ', DEFAULT, DEFAULT); !d.empty()) why = "title's column 80: " + d;
-    else if (std::string d = cell_difference(t, 80, 25, ' ', DEFAULT, DEFAULT); !d.empty()) why = "key bar's column 80: " + d;
-    for (int row = 2; row <= 24 && why.empty(); ++row) {
-        const int doc = top + row - 2;
-        if (std::string d = run_difference(t, row, 1, "   ", ANY, ANY); !d.empty()) why = "margin: " + d;
-        else if (std::string d = run_difference(t, row, 4, document_text(doc), LIGHT_GRAY, BLACK); !d.empty())
-            why = "document row " + std::to_string(doc) + ": " + d;
-    }
-    if (why.empty() && (t.cursor_col() != 1 || t.cursor_row() != 25))
-        why = "cursor at (" + std::to_string(t.cursor_col()) + "," + std::to_string(t.cursor_row()) + "), wanted (1,25)";
-    return why.empty() ? "" : why + dump(t);
-}
-
-// The top row of the whole page on screen, or 0 when it shows none.
-int shown_top(const VtermScreen& t) {
-    for (int top = 1; top <= last_top(); ++top)
-        if (page_difference(t, top).empty()) return top;
-    return 0;
-}
 
 // Noise for the keyboard, the same for the same seed everywhere (mt19937's
 // output is fixed by the standard; no distribution classes are used).
@@ -226,30 +159,6 @@ std::string type_noise(PtySession& s, KeyNoise& noise, std::size_t& typed, std::
     return "";
 }
 
-// Sets a variable of the environment the next program started inherits,
-// and puts the old value back when it goes.
-class EnvironmentValue {
-public:
-    EnvironmentValue(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentValue() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-    EnvironmentValue(const EnvironmentValue&) = delete;
-    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-    static std::string current(const char* name) {
-        const char* v = std::getenv(name);
-        return v ? v : "";
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // The noise from the seed typed into a fresh reader, then a pause, then
 // Home: the reader must still run, the terminal show a whole page of the
 // manual, then the first page after Home, and Esc still leave with status 0.
@@ -262,12 +171,11 @@ private:
 // its figures could not be read the same way as a plain build's.
 void soak(std::uint32_t seed, bool measure_memory) {
     SCOPED_TRACE("noise seed " + std::to_string(seed));
-    std::optional<EnvironmentValue> asan;
+    Start start;
     if (measure_memory)
-        asan.emplace("ASAN_OPTIONS", EnvironmentValue::current("ASAN_OPTIONS") +
-                                         ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
-    PtySession s(PROGRAM, 80, 25);
-    asan.reset();
+        start.environment = {"ASAN_OPTIONS=" + environment_value("ASAN_OPTIONS") +
+                             ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+    PtySession s(PROGRAM, 80, 25, start);
     ASSERT_TRUE(s.settle());
     ASSERT_EQ(page_difference(s.screen(), 1), "");
     KeyNoise noise(seed);

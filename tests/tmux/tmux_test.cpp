@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -13,9 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "document/doc_rows.h"
 #include "tests/support/manual_rows.h"
+#include "viewer/viewer.h"
 
 namespace {
+
+// The largest top row: the table's last row at the bottom of the page.
+constexpr int LAST_TOP = DOC_ROW_COUNT - TEXT_AREA_ROWS;
 
 struct PaneCell {
     char ch = ' ';
@@ -84,13 +90,11 @@ private:
 
 // Empty when the pane shows the frame at top_row `top`, else what differs.
 std::string mismatch(const Tmux& tmux, int top) {
-    static const std::string title = "                        Quillabentrox V3.6 Documentation";
-    static const std::string help = "    Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!";
     const Pane pane = tmux.capture();
     if (pane.size() < 25) return "pane has " + std::to_string(pane.size()) + " rows";
     const auto& rows = test_support::manual_rows();
     for (int r = 1; r <= 25; ++r) {
-        std::string want = r == 1 ? title : r == 25 ? help : "   " + rows[top + r - 2];
+        std::string want = r == 1 ? TITLE_TEXT : r == 25 ? KEY_HELP_TEXT : "   " + rows[top + r - 2];
         want.resize(80, ' ');
         std::string got;
         for (const PaneCell& c : pane[r - 1]) got += c.ch;
@@ -131,7 +135,7 @@ TEST(Tmux, RandomWalksShowAFreshRepaintAndEscLeaves) {
         const char* name;
         int move;  // rows; 0 for Home, 9999 for End
     };
-    const Key keys[] = {{"Down", 1}, {"Up", -1}, {"NPage", 23}, {"PPage", -23}, {"Home", 0}, {"End", 9999}};
+    const Key keys[] = {{"Down", 1}, {"Up", -1}, {"NPage", TEXT_AREA_ROWS}, {"PPage", -TEXT_AREA_ROWS}, {"Home", 0}, {"End", 9999}};
     std::mt19937 rng(4242);
     int top = 1;
     for (int burst = 0; burst < 40; ++burst) {
@@ -142,7 +146,7 @@ TEST(Tmux, RandomWalksShowAFreshRepaintAndEscLeaves) {
         for (int i = 0; i < n; ++i) {
             const Key& k = keys[rng() % 10 < 8 ? rng() % 2 : 2 + rng() % 4];
             names += std::string(k.name) + " ";
-            top = k.move == 0 ? 1 : k.move == 9999 ? 556 : std::clamp(top + k.move, 1, 556);
+            top = k.move == 0 ? 1 : k.move == 9999 ? LAST_TOP : std::clamp(top + k.move, 1, LAST_TOP);
         }
         tmux.keys(names);
         ASSERT_EQ(settles_at(tmux, top), "") << "after burst " << burst << ": " << names;

@@ -1,0 +1,202 @@
+// The real reader where its output stalls, its descriptors are closed,
+// its signals ignored or a SIGCONT comes unasked: it still hands back.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/pty/case_names.h"
+#include "tests/pty/pty_session.h"
+#include "tests/pty/screen_checks.h"
+#include "tests/pty/stalled_output.h"
+
+namespace {
+
+using namespace pty_test;
+
+// Bound on acting on a signal or an ended input; the reader needs a small
+// fraction of it, a reader that cannot act never gets there.
+constexpr milliseconds PROMPTLY{2000};
+
+// Modes, descriptor flags and screen as the shell must find them; reads
+// the held output first.
+void expect_handed_back(PtySession& s, const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(s.modes_difference(), "");
+    EXPECT_FALSE(s.terminal_nonblocking()) << "the terminal left non-blocking for the shell";
+    s.hold_output(false);
+    s.drain();
+    EXPECT_EQ(restored_difference(s.screen()), "");
+}
+
+// ---------------------------------------------------------------------------
+// Output that stalls
+
+struct StalledCase {
+    const char* name;
+    int signal;
+    std::vector<std::string> environment;
+};
+void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.name; }
+
+class StalledOutput : public testing::TestWithParam<StalledCase> {};
+
+// The terminal takes nothing more, with a frame half written: a signal
+// sent then still ends the reader at once, by that signal, and the modes
+// are back before anything more is read from it.
+TEST_P(StalledOutput, ASignalStillEndsTheReaderAndTheModesComeBack) {
+    const StalledCase& c = GetParam();
+    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {}, c.environment});
+    ASSERT_TRUE(s.settle());
+    ASSERT_TRUE(stall_output(s)) << "the reader's output never filled the terminal";
+    s.send_signal(c.signal);
+    EXPECT_EQ(how(s.wait_status(PROMPTLY)), killed_by(c.signal));
+    expect_handed_back(s, "with the output still stalled");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StalledOutput,
+                         testing::Values(StalledCase{"SIGTERM", SIGTERM, {}}, StalledCase{"SIGHUP", SIGHUP, {}},
+                                         StalledCase{"SIGQUIT", SIGQUIT, {}}, StalledCase{"SIGINT", SIGINT, {}},
+                                         StalledCase{"SIGUSR1", SIGUSR1, {}},
+                                         StalledCase{"SIGSEGV", SIGSEGV, {without_sanitizer_handlers()}}),
+                         CaseName());
+
+// kill -TSTP with the output stalled stops the reader with the terminal
+// handed back; fg redraws a whole page, once the terminal takes output
+// again. (Which page: the keys it had not read when it stopped were typed
+// ahead of the stop, and are dropped as on every hand-back.)
+TEST(StalledOutputStop, KillTstpStillStopsItAndFgDrawsAWholePageAgain) {
+    PtySession s(PROGRAM, 80, 25);
+    ASSERT_TRUE(s.settle());
+    ASSERT_TRUE(stall_output(s)) << "the reader's output never filled the terminal";
+    s.send_signal(SIGTSTP);
+    ASSERT_EQ(how(s.wait_status(PROMPTLY)), stopped_by(SIGTSTP));
+    expect_handed_back(s, "while stopped");
+    s.foreground();
+    ASSERT_EQ(how(s.wait_status()), "continued");
+    ASSERT_TRUE(s.settle());
+    const int top = shown_top(s.screen());
+    ASSERT_NE(top, 0) << "no whole page after fg" << dump(s.screen());
+    ASSERT_TRUE(s.press(HOME));
+    ASSERT_TRUE(s.press(DOWN));
+    EXPECT_EQ(page_difference(s.screen(), 2), "");
+    EXPECT_EQ(s.esc_difference(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Closed standard descriptors
+
+struct ClosedCase {
+    const char* name;
+    std::vector<int> closed;
+    std::string typed;  // then; "" for nothing
+};
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
+
+// A closed input is an ended one: the reader leaves at once. A closed
+// output writes nowhere, and the keys still work.
+TEST_P(ClosedDescriptors, LeaveWithStatusZeroAndTheModesAsTheyWere) {
+    const ClosedCase& c = GetParam();
+    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, c.closed, {}, {}});
+    if (!c.typed.empty()) {
+        ASSERT_TRUE(s.settle()) << "the reader does not wait for keys";
+        s.type(c.typed);
+    }
+    EXPECT_EQ(how(s.wait_status(PROMPTLY)), "exit 0");
+    s.drain();
+    EXPECT_EQ(s.modes_difference(), "");
+    if (c.closed == std::vector<int>{0}) {
+        EXPECT_EQ(final_clear_difference(s.screen()), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
+                         testing::Values(ClosedCase{"Input", {0}, ""}, ClosedCase{"Output", {1}, PGDN + ESC},
+                                         ClosedCase{"All", {0, 1, 2}, ""}),
+                         CaseName());
+
+// ---------------------------------------------------------------------------
+// Continued from elsewhere
+
+// A SIGCONT can come without any stop. This one finds the modes changed
+// behind the reader's back (line editing on, as by an stty from
+// elsewhere), with keys typed meanwhile held in the unfinished line where
+// no read sees them: it puts its modes back without a flush, and reads
+// them all.
+TEST(Continue, KeysHeldInALineSurviveASigcontThatFindsTheModesChanged) {
+    PtySession s(PROGRAM, 80, 25);
+    ASSERT_TRUE(s.press(PGDN));
+    termios changed = s.current_termios();
+    changed.c_lflag |= ICANON;
+    s.change_termios(changed);
+    s.type(HOME + repeat(DOWN, 20));
+    s.send_signal(SIGCONT);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(page_difference(s.screen(), 21), "") << "keys typed ahead of the SIGCONT were lost";
+    EXPECT_FALSE(s.current_termios().c_lflag & ICANON) << "the reader's modes not put back";
+    EXPECT_EQ(s.esc_difference(), "");
+}
+
+// Stopped by SIGSTOP (which it cannot see) and continued by fg: the modes
+// are still its own, and keys typed meanwhile, waiting in the terminal's
+// input queue, are read, not flushed.
+TEST(Continue, KeysTypedWhileStoppedFromElsewhereSurviveFg) {
+    PtySession s(PROGRAM, 80, 25);
+    ASSERT_TRUE(s.press(PGDN));
+    s.send_signal(SIGSTOP);
+    ASSERT_EQ(how(s.wait_status()), stopped_by(SIGSTOP));
+    const std::string keys = HOME + repeat(DOWN, 20);
+    s.type(keys);
+    ASSERT_TRUE(s.wait_until([&] { return s.input_queued() == keys.size(); }));
+    s.foreground();
+    ASSERT_EQ(how(s.wait_status()), "continued");
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(page_difference(s.screen(), 21), "") << "keys typed while stopped were lost";
+}
+
+// ---------------------------------------------------------------------------
+// Signals the caller ignored
+
+struct IgnoredCase {
+    const char* name;
+    int signal;
+    std::string typed;  // the key that sends it; "" to send it with kill
+    std::vector<std::string> environment;
+};
+void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name; }
+
+class IgnoredSignal : public testing::TestWithParam<IgnoredCase> {};
+
+// Started with the signal ignored (nohup ignores SIGHUP, a shell without
+// job control SIGINT and SIGQUIT for a background job), the reader leaves
+// it so: it still runs and takes keys after the signal came, and leaves
+// as usual.
+TEST_P(IgnoredSignal, StaysIgnored) {
+    const IgnoredCase& c = GetParam();
+    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {c.signal}, c.environment});
+    ASSERT_TRUE(s.settle());
+    if (c.typed.empty()) s.send_signal(c.signal);
+    else s.type(c.typed);
+    // Pending signals are dealt with before the reader runs on, so once it
+    // has answered a key typed after it, the signal has been delivered.
+    ASSERT_TRUE(s.press(PGDN)) << "the reader did not take a key after the signal: " << how(s.wait_status(milliseconds(0)));
+    EXPECT_EQ(page_difference(s.screen(), 1 + PAGE), "");
+    EXPECT_EQ(s.esc_difference(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
+                         testing::Values(IgnoredCase{"SighupUnderNohup", SIGHUP, "", {}},
+                                         IgnoredCase{"CtrlC", SIGINT, CTRL_C, {}},
+                                         IgnoredCase{"CtrlBackslash", SIGQUIT, CTRL_BACKSLASH, {}},
+                                         IgnoredCase{"CtrlZ", SIGTSTP, CTRL_Z, {}},
+                                         IgnoredCase{"Sigterm", SIGTERM, "", {}},
+                                         IgnoredCase{"Sigusr1", SIGUSR1, "", {}},
+                                         IgnoredCase{"Sigalrm", SIGALRM, "", {}},
+                                         IgnoredCase{"Sigsegv", SIGSEGV, "", {without_sanitizer_handlers()}}),
+                         CaseName());
+
+}  // namespace

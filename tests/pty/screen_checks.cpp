@@ -1,0 +1,143 @@
+// The screen checks the pseudo-terminal tests share, against the manual's
+// source text and the viewer's bar texts.
+#include "tests/pty/screen_checks.h"
+
+#include <sstream>
+#include <vector>
+
+#include "tests/pty/pty_session.h"
+#include "tests/support/manual_rows.h"
+
+namespace pty_test {
+
+using test_support::manual_rows;
+using test_support::VtermScreen;
+
+std::string repeat(const std::string& key, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += key;
+    return s;
+}
+
+int last_top_row() { return static_cast<int>(manual_rows().size()) - 1 - (PAGE - 1); }
+
+std::string document_text(int n) {
+    std::string s = manual_rows().at(static_cast<std::size_t>(n));
+    s.resize(77, ' ');
+    return s;
+}
+
+std::string cell_difference(const VtermScreen& t, int col, int row, char ch, int fg, int bg) {
+    const test_support::TermCell c = t.cell(col, row);
+    if (c.ch == static_cast<unsigned char>(ch) && (fg == ANY || c.fg == fg) && (bg == ANY || c.bg == bg)) return "";
+    std::ostringstream why;
+    why << "cell (" << col << "," << row << ") shows '" << static_cast<char>(c.ch < 128 ? c.ch : '?') << "' fg "
+        << int(c.fg) << " bg " << int(c.bg) << ", wanted '" << ch << "' fg " << fg << " bg " << bg << dump(t);
+    return why.str();
+}
+
+std::string run_difference(const VtermScreen& t, int row, int col, const std::string& text, int fg, int bg) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (std::string d = cell_difference(t, col + static_cast<int>(i), row, text[i], fg, bg); !d.empty()) return d;
+    return "";
+}
+
+std::string outside_difference(const VtermScreen& t) {
+    for (int r = 1; r <= t.rows(); ++r)
+        for (int c = 1; c <= t.cols(); ++c)
+            if (c > console::SCREEN_COLS || r > console::SCREEN_ROWS)
+                if (std::string d = cell_difference(t, c, r, ' ', DEFAULT, DEFAULT); !d.empty()) return "outside the frame: " + d;
+    return "";
+}
+
+std::string cursor_difference(const VtermScreen& t, int col, int row) {
+    if (t.cursor_col() == col && t.cursor_row() == row) return "";
+    return "cursor at (" + std::to_string(t.cursor_col()) + "," + std::to_string(t.cursor_row()) + "), wanted (" +
+           std::to_string(col) + "," + std::to_string(row) + ")";
+}
+
+std::string page_difference(const VtermScreen& t, int top) {
+    if (std::string d = run_difference(t, 1, 1, TITLE_TEXT, BLACK, LIGHT_GRAY); !d.empty()) return "title: " + d;
+    if (std::string d = run_difference(t, 25, 1, KEY_HELP_TEXT, BLACK, LIGHT_GRAY); !d.empty()) return "key bar: " + d;
+    for (int row : {1, 25})
+        if (std::string d = cell_difference(t, 80, row, ' ', DEFAULT, DEFAULT); !d.empty()) return "bar's column 80: " + d;
+    for (int row = 2; row <= 24; ++row) {
+        const int doc = top + row - 2;
+        if (std::string d = run_difference(t, row, 1, "   ", ANY, ANY); !d.empty()) return "margin: " + d;
+        if (std::string d = run_difference(t, row, 4, document_text(doc), LIGHT_GRAY, BLACK); !d.empty())
+            return "document row " + std::to_string(doc) + ": " + d;
+    }
+    if (std::string d = outside_difference(t); !d.empty()) return d;
+    return cursor_difference(t, 1, 25);
+}
+
+std::string final_clear_difference(const VtermScreen& t) {
+    for (int row = 1; row <= 25; ++row)
+        if (std::string d = run_difference(t, row, 1, std::string(80, ' '), LIGHT_GRAY, BLACK); !d.empty()) return d;
+    if (std::string d = outside_difference(t); !d.empty()) return d;
+    return cursor_difference(t, 1, 1);
+}
+
+std::string notice_difference(const VtermScreen& t) {
+    const int cols = t.cols(), rows = t.rows();
+    std::vector<std::string> lines = {"The manual needs a window of at least 80x25.",
+                                      "This window is " + std::to_string(cols) + "x" + std::to_string(rows) + "."};
+    lines.resize(std::min<std::size_t>(lines.size(), static_cast<std::size_t>(rows)));
+    for (std::string& line : lines) line = line.substr(0, static_cast<std::size_t>(cols));
+    const std::string blank(static_cast<std::size_t>(cols), ' ');
+    int first = 1;
+    while (first <= rows && t.row_text(first) == blank) ++first;
+    if (first > rows) return "no notice on screen" + dump(t);
+    const int n = static_cast<int>(lines.size());
+    const int above = first - 1, below = rows - (first - 1 + n);
+    if (below < 0 || std::abs(above - below) > 1)
+        return "notice not centred down the window: " + std::to_string(above) + " rows above, " + std::to_string(below) +
+               " below" + dump(t);
+    for (int r = 1; r <= rows; ++r) {
+        const int i = r - first;
+        if (i < 0 || i >= n) {
+            if (t.row_text(r) != blank) return "row " + std::to_string(r) + " should be blank" + dump(t);
+            continue;
+        }
+        const std::string& line = lines[static_cast<std::size_t>(i)];
+        const std::string shown = t.row_text(r);
+        const std::size_t left = shown.find_first_not_of(' ');
+        const int right = cols - static_cast<int>(left) - static_cast<int>(line.size());
+        if (shown.compare(left, line.size(), line) != 0 || right < 0 ||
+            shown.find_first_not_of(' ', left + line.size()) != std::string::npos)
+            return "row " + std::to_string(r) + " should show \"" + line + "\" alone" + dump(t);
+        if (std::abs(static_cast<int>(left) - right) > 1)
+            return "\"" + line + "\" not centred: " + std::to_string(left) + " columns left, " + std::to_string(right) +
+                   " right" + dump(t);
+    }
+    return "";
+}
+
+std::string restored_difference(VtermScreen& t) {
+    std::string why;
+    t.feed("\x1b[12;40HZ");
+    if (std::string d = cell_difference(t, 40, 12, 'Z', DEFAULT, DEFAULT); !d.empty()) why += "colours left set: " + d + "\n";
+    t.feed("\x1b[5;" + std::to_string(t.cols()) + "Hab");
+    if (t.cell(1, 6).ch != 'b') why += "autowrap left off\n";
+    t.feed("\x1b[1;1HTOPMARK\x1b[" + std::to_string(t.rows()) + ";1H\n");
+    if (t.row_text(1).rfind("TOPMARK", 0) == 0) why += "a line feed on the last row scrolls no whole window: scroll region left set\n";
+    return why;
+}
+
+int shown_top(const VtermScreen& t) {
+    for (int top = 1; top <= last_top_row(); ++top)
+        if (page_difference(t, top).empty()) return top;
+    return 0;
+}
+
+bool shows_document_rows(const VtermScreen& t, int top) {
+    for (int first = 1; first + PAGE - 1 <= t.rows(); ++first) {
+        bool all = true;
+        for (int i = 0; i < PAGE && all; ++i)
+            all = t.row_text(first + i).substr(3, 77) == document_text(top + i);
+        if (all) return true;
+    }
+    return false;
+}
+
+}  // namespace pty_test

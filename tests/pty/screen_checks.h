@@ -1,0 +1,55 @@
+// What the pseudo-terminal tests type, and what they require the reader's
+// screen to show, read back from the emulator and compared with manual.txt.
+#pragma once
+
+#include <string>
+
+#include "console/screen.h"
+#include "tests/support/vterm_screen.h"
+#include "viewer/viewer.h"
+
+namespace pty_test {
+
+// Keys as an xterm sends them.
+inline const std::string UP = "\x1b[A", DOWN = "\x1b[B", PGUP = "\x1b[5~", PGDN = "\x1b[6~";
+inline const std::string HOME = "\x1b[H", END = "\x1b[F", ESC = "\x1b";
+inline const std::string CTRL_C = "\x03", CTRL_BACKSLASH = "\x1c", CTRL_Z = "\x1a";
+
+inline constexpr int BLACK = 0, LIGHT_GRAY = 7, DEFAULT = console::DEFAULT_COLOUR, ANY = -1;
+inline constexpr int PAGE = TEXT_AREA_ROWS;  // document rows on screen
+
+std::string repeat(const std::string& key, int times);
+
+// The last top row: the manual's last row at the bottom of the page.
+int last_top_row();
+// Manual row n as shown from column 4 to column 80.
+std::string document_text(int n);
+
+// Each is empty when the screen shows what is asked, else the first
+// difference. Colours ANY are not looked at.
+std::string cell_difference(const test_support::VtermScreen& t, int col, int row, char ch, int fg, int bg);
+std::string run_difference(const test_support::VtermScreen& t, int row, int col, const std::string& text, int fg, int bg);
+// Every cell right of column 80 or below row 25 blank in default colours.
+std::string outside_difference(const test_support::VtermScreen& t);
+std::string cursor_difference(const test_support::VtermScreen& t, int col, int row);
+// The reader's frame with document row top on screen row 2, the rest of
+// the window blank, and the cursor parked.
+std::string page_difference(const test_support::VtermScreen& t, int top);
+// The screen Esc leaves: the frame blank in light gray on black, cursor home.
+std::string final_clear_difference(const test_support::VtermScreen& t);
+// The notice alone: its lines (as many as fit, each cut to the width) one
+// under the other, each centred across the width and the pair centred
+// down the height (to within a cell).
+std::string notice_difference(const test_support::VtermScreen& t);
+// The terminal as the shell finds it afterwards: plain colours, autowrap
+// on, scrolling over the whole window. Probes by writing, as a shell would.
+std::string restored_difference(test_support::VtermScreen& t);
+
+// The top row of the whole page on screen, or 0 when it shows none.
+int shown_top(const test_support::VtermScreen& t);
+
+// Whether document rows top..top+22 are still on screen, one under the
+// other from column 4, wherever the rows ended up.
+bool shows_document_rows(const test_support::VtermScreen& t, int top);
+
+}  // namespace pty_test
