@@ -10,6 +10,7 @@ constexpr std::uint8_t ESC = 27;
 
 void Host::reset() {
     decoder_ = KeyDecoder{};
+    last_fed_ms_ = 0;
     codes_.clear();
     ended_ = false;
     delivered_ = dropped_ = 0;
@@ -34,7 +35,13 @@ void Host::read(int timeout_ms, CodeQueue& queue) {
     in_.codes.clear();
     const bool open = io_.read(timeout_ms, in_);
     const std::int64_t now = io_.now_ms();
-    for (std::uint8_t b : in_.bytes) decoder_.feed(b, now, codes_);
+    // A wait never outlasts the quiet time that settles a pending
+    // sequence, so bytes that a read brings arrived within it, or were
+    // already waiting while the reader was busy: either way they follow
+    // on. Only a wait that ends with nothing is quiet.
+    const std::int64_t arrived = decoder_.pending_bytes() ? std::min(now, last_fed_ms_ + ESC_TIMEOUT_MS - 1) : now;
+    if (!in_.bytes.empty()) last_fed_ms_ = arrived;
+    for (std::uint8_t b : in_.bytes) decoder_.feed(b, arrived, codes_);
     codes_.insert(codes_.end(), in_.codes.begin(), in_.codes.end());
     if (!open) {
         decoder_.finish(codes_);
@@ -47,11 +54,9 @@ void Host::read(int timeout_ms, CodeQueue& queue) {
 
 void Host::poll_input(CodeQueue& queue) {
     io_.service();
-    if (!ended_) {
-        decoder_.expire(io_.now_ms(), codes_);
-        deliver(queue);
-        if (queue.empty()) read(0, queue);
-    }
+    // What is waiting is read before the quiet time is judged: a reader
+    // that was busy for longer than it has not seen a quiet input.
+    if (!ended_ && queue.empty()) read(0, queue);
     deliver(queue);
 }
 

@@ -59,6 +59,7 @@ private:
     KeyDecoder decoder_;
     KeyDecoder::Codes codes_;
     Arrival in_;
+    std::int64_t last_fed_ms_ = 0;  // when the decoder took its last byte
     bool ended_ = false;
     std::uint64_t delivered_ = 0, dropped_ = 0;
 };

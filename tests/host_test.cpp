@@ -26,9 +26,13 @@ public:
     std::vector<int> timeouts;  // every read's timeout, in order
     std::string log;            // 's' show, 'r' read, 'v' service
     std::int64_t now = 1000;
+    int busy_ms = 0;            // the reader's own time between two waits
 
     std::int64_t now_ms() override { return now; }
-    void service() override { log += 'v'; }
+    void service() override {
+        log += 'v';
+        now += busy_ms;
+    }
     void show(console::Screen&) override { log += 's'; }
     bool read(int timeout_ms, console::Arrival& in) override {
         log += 'r';
@@ -89,6 +93,20 @@ TEST(Host, ALoneEscIsTheEscKeyOnlyAfterTheQuietTime) {
     Loop alt;  // the next byte in time makes it Alt with that key
     alt.io.answers = {{0, "\x1b", {}, false}, {10, "x", {}, false}};
     EXPECT_EQ(alt.take_all(2), (std::vector<int>{0, 45}));
+}
+
+TEST(Host, ABusyReaderDoesNotSplitAKeyThatWasAlreadyWaiting) {
+    // The rest of the sequence was there all along; the reader only came
+    // back to it after longer than the quiet time.
+    Loop l;
+    l.io.busy_ms = 4 * console::ESC_TIMEOUT_MS;
+    l.io.answers = {{0, "\x1b[", {}, false}, {0, "A", {}, false}, {0, "\x1b", {}, false}, {0, "OB", {}, false}};
+    EXPECT_EQ(l.take_all(4), (std::vector<int>{0, 72, 0, 80}));
+
+    Loop quiet;  // a wait that really ends with nothing settles the Esc
+    quiet.io.busy_ms = 4 * console::ESC_TIMEOUT_MS;
+    quiet.io.answers = {{0, "\x1b", {}, false}, {500, "B", {}, false}};
+    EXPECT_EQ(quiet.take_all(2), (std::vector<int>{27, 'B'}));
 }
 
 TEST(Host, AnEndedInputReadsAsEscAtEveryTakeAndIsNotReadAgain) {
