@@ -274,7 +274,7 @@ private:
 namespace vk {
 const console::WinKeyEvent up{true, 1, 0x26, 72, 0, 0}, down{true, 1, 0x28, 80, 0, 0}, pgup{true, 1, 0x21, 73, 0, 0},
     pgdn{true, 1, 0x22, 81, 0, 0}, home{true, 1, 0x24, 71, 0, 0}, end{true, 1, 0x23, 79, 0, 0},
-    esc{true, 1, 0x1B, 1, 0, 0}, x{true, 1, 'X', 45, 'x', 0};
+    x{true, 1, 'X', 45, 'x', 0};
 }
 
 TEST(WinRender, OneRowMoveIsOneScrollAndOneRowWritten) {
