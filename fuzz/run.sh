@@ -18,6 +18,12 @@ cmake -S "$src" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DQDOC_FUZZ=ON -DBUILD_T
 cmake --build "$build" -j "$(nproc)" --target keys_fuzz viewer_fuzz
 
 build=$(cd "$build" && pwd)
+# Workers side by side (libFuzzer's fork mode), one a core up to four, so
+# the time given explores that many times the inputs. A slow unit or one
+# that runs out of memory is a finding there too, as it is in one process.
+workers=${QDOC_FUZZ_WORKERS:-$(nproc)}
+((workers > 4)) && workers=4
+((workers < 1)) && workers=1
 status=0
 for target in keys_fuzz viewer_fuzz; do
   corpus_name=${target%_fuzz}
@@ -28,11 +34,12 @@ for target in keys_fuzz viewer_fuzz; do
   # A copy: what the run adds to it never reaches the committed seeds.
   cp -R "$src/fuzz/corpus/$corpus_name/." "$work/corpus/"
   log="$findings/$target.log"
-  echo "== $target: ${seconds}s on $(ls "$work/corpus" | wc -l) seeds"
-  if (cd "$work" && "$build/fuzz/$target" -max_len=4096 -timeout=25 -rss_limit_mb=2048 \
+  echo "== $target: ${seconds}s on $(ls "$work/corpus" | wc -l) seeds, $workers worker(s)"
+  if (cd "$work" && "$build/fuzz/$target" -fork="$workers" -ignore_timeouts=0 -ignore_ooms=0 -max_len=4096 -timeout=25 -rss_limit_mb=2048 \
         -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" \
         corpus >"$log" 2>&1); then
-    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+    # The last progress line: executions so far, coverage, the rate.
+    grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true
   else
     status=1
     echo "!! $target found something; log: $log" >&2
