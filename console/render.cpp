@@ -135,6 +135,12 @@ void Renderer::render(Screen& screen, std::string& out) {
     move(screen.cursor_col(), screen.cursor_row(), out);
 }
 
+const std::string& Renderer::frame(Screen& screen) {
+    frame_.clear();
+    render(screen, frame_);
+    return frame_;
+}
+
 // ---- Row shifts -------------------------------------------------------
 
 int Renderer::paint_bytes(const Screen& screen, int top, int bottom) const {

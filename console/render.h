@@ -24,6 +24,9 @@ public:
     // Appends the bytes of one frame to out and takes the screen's shifts.
     // On a window too small for the frame, shows a notice instead.
     void render(Screen& screen, std::string& out);
+    // The same into a buffer the renderer keeps, so that frames allocate
+    // nothing once it has grown; valid until the next call.
+    const std::string& frame(Screen& screen);
 
     // Appends the bytes that hand the terminal back as it was found:
     // colours, scroll region and autowrap reset, the cursor left on the
@@ -74,6 +77,7 @@ private:
     std::array<Row, SCREEN_ROWS> shadow_, before_;
     int shown_notice_cols_ = -1, shown_notice_rows_ = -1;
     // A frame's work lists, kept so that frames allocate nothing.
+    std::string frame_;
     std::vector<Run> runs_;
     std::vector<Pen> pens_;
     std::vector<int> weight_, order_;

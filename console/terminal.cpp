@@ -380,11 +380,7 @@ void Terminal::read_size() {
     restore_current = next;
 }
 
-void Terminal::show(Screen& screen) {
-    frame_.clear();
-    renderer_.render(screen, frame_);
-    send(frame_);
-}
+void Terminal::show(Screen& screen) { send(renderer_.frame(screen)); }
 
 bool Terminal::read(int timeout_ms, Arrival& in) {
     if (out_dead_) return false;  // the terminal hung up or a pipe's reader left

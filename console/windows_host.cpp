@@ -266,9 +266,7 @@ void WinHost::show(Screen& screen) {
         read_window(false);  // not every resize is reported
         win_.render(screen, calls_);
     } else {
-        frame_.clear();
-        bytes_.render(screen, frame_);
-        send(frame_);
+        send(bytes_.frame(screen));
     }
 }
 
@@ -334,6 +332,7 @@ void WinHost::send(const std::string& bytes) {
 
 }  // namespace
 
+// The seam viewer/main.cpp calls, the same as the Unix host's.
 void terminal_open() { the_host.open(); }
 void terminal_close() { the_host.close(); }
 

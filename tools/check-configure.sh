@@ -5,9 +5,9 @@
 # need; the build must then make the program and nothing else.
 # Usage: tools/check-configure.sh [cmake arguments...]  (e.g. -DCMAKE_CXX_COMPILER=clang++)
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+repo=$(cd "$(dirname "$0")/.." && pwd)
 
 problems=0
 bad() { echo "check-configure: $*" >&2; problems=$((problems + 1)); }
