@@ -108,10 +108,11 @@ public:
     // From the control handler's thread, when the reader's thread is stuck.
     void restore_modes();
 
-    std::int64_t now_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
-    void service() override;
-    void show(Screen& screen) override;
+    // The host loop's I/O: console events and cells, or a pipe's bytes.
     bool read(int timeout_ms, Arrival& in) override;
+    void show(Screen& screen) override;
+    void service() override;
+    std::int64_t now_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
 
 private:
     bool read_console(DWORD timeout, Arrival& in);
@@ -331,9 +332,8 @@ void WinHost::send(const std::string& bytes) {
 }
 
 }  // namespace
+}  // namespace console
 
 // The seam viewer/main.cpp calls, the same as the Unix host's.
-void terminal_open() { the_host.open(); }
-void terminal_close() { the_host.close(); }
-
-}  // namespace console
+void console::terminal_open() { the_host.open(); }
+void console::terminal_close() { the_host.close(); }
