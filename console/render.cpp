@@ -3,8 +3,8 @@
 #include "console/render.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace console {
