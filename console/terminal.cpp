@@ -202,11 +202,28 @@ void raise_default(int sig) {
     raise(sig);
 }
 
-void on_crash(int sig) {
+// Crash signals the caller ignored: one sent with kill() stays ignored,
+// but a real fault cannot be (the kernel ends the program regardless), so
+// the handler is there for it all the same.
+volatile std::sig_atomic_t crash_ignored[NSIG];
+
+void on_crash(int sig, siginfo_t* info, void*) {
+    if (crash_ignored[sig] && info && info->si_code <= 0) return;  // sent, not a fault
     restore_modes(restore_screen(false));
     raise_default(sig);
     // A fault, not a sent signal, comes back when the handler returns, and
     // now meets the default action.
+}
+
+void install_crash(int sig) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0) return;
+    crash_ignored[sig] = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
+    struct sigaction sa {};
+    sa.sa_sigaction = on_crash;
+    sigfillset(&sa.sa_mask);  // nothing else runs while the terminal is handed back
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;  // a stack overflow still gets its restore
+    sigaction(sig, &sa, nullptr);
 }
 
 // Installs a handler, unless the signal was ignored when the program
@@ -219,10 +236,6 @@ void install(int sig, void (*handler)(int), bool keep_ignored) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    if (handler == on_crash) {
-        sigfillset(&sa.sa_mask);  // nothing else runs while the terminal is handed back
-        sa.sa_flags = SA_ONSTACK;  // a stack overflow still gets its restore
-    }
     sigaction(sig, &sa, nullptr);
 }
 
@@ -294,7 +307,7 @@ void Terminal::open() {
     stack.ss_sp = crash_stack;
     stack.ss_size = sizeof crash_stack;
     sigaltstack(&stack, nullptr);
-    for (int sig : CRASH) install(sig, on_crash, true);
+    for (int sig : CRASH) install_crash(sig);
     for (int sig : ENDING) install(sig, on_signal, true);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_signal, true);
     install(SIGTSTP, on_signal, true);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -115,6 +116,42 @@ TEST_P(TerminalModes, AreOnlyChangedWhenTheyCouldBeRead) {
     ASSERT_EQ(tcgetattr(slave, &now), 0);
     EXPECT_EQ(termios_difference(before, now), "") << "modes not as they were after closing";
     for (int fd : {master, slave, opened[0]}) close(fd);
+}
+
+// A fault cannot be ignored: the kernel ends the program whatever the
+// caller chose for its signal, so the terminal is handed back all the
+// same. (A SIGSEGV sent with kill stays ignored: see the hostile tests.)
+TEST(TerminalModes, AFaultWhoseSignalWasIgnoredStillHandsTheTerminalBack) {
+    int master = -1, slave = -1;
+    winsize ws{25, 80, 0, 0};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        std::signal(SIGSEGV, SIG_IGN);
+        console::terminal_open();
+        // A write to a read-only page: a real fault, not a sent signal.
+        void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page != MAP_FAILED) *static_cast<volatile char*>(page) = 1;
+        _exit(3);
+    }
+    std::optional<int> status;
+    reading_until(master, [&] {
+        int s = 0;
+        if (waitpid(pid, &s, WNOHANG) == pid) status = s;
+        return status.has_value();
+    });
+    if (!status) kill(pid, SIGKILL);
+    EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << pty_test::how(status);
+    termios now{};
+    ASSERT_EQ(tcgetattr(slave, &now), 0);
+    EXPECT_EQ(termios_difference(before, now), "") << "modes not as they were after the fault";
+    close(master);
+    close(slave);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, TerminalModes,
