@@ -13,8 +13,9 @@
 //
 // The host's own loop (console/host.cpp) runs over a simulated terminal:
 // time passes only while the reader waits, each read arrives whole, and
-// once input is used up the input has ended. When the viewer leaves on Esc with input left,
-// the rest drives a new session (a new process on the same terminal).
+// once input is used up the input has ended. When the viewer leaves on
+// Esc with input left, the rest drives a new session (a new process on
+// the same terminal). The checks live in fuzz/frame_checks.cpp.
 //
 // Checks (abort on any broken one), whenever the viewer asks for input
 // (every wait and poll: between two key dispatches):
