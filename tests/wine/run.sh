@@ -249,7 +249,19 @@ piped_run() {  # name program...: keys from a pipe, the screen into a file
   # Keys only once the first frame is out: keys already waiting at the
   # start would be read before it.
   until grep -q Documentation "$work/$name.out" 2>/dev/null || ((SECONDS >= until)); do sleep 0.02; done
+  # The end of input only once the keys' frame is out too: a reader that
+  # finds the input ended while keys are still queued leaves without
+  # showing the frame they made, so when the end comes would decide what
+  # is written.
+  local first size last_size="" stable=0
+  first=$(stat -c %s "$work/$name.out")
   printf '\033[6~\033[B' >&4
+  until ((stable >= 10)) || ((SECONDS >= until)); do
+    sleep 0.02
+    size=$(stat -c %s "$work/$name.out")
+    if ((size > first)) && [ "$size" = "$last_size" ]; then stable=$((stable + 1)); else stable=0; fi
+    last_size=$size
+  done
   exec 4>&-
   wait "$pid"
 }
