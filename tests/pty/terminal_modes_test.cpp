@@ -53,6 +53,19 @@ bool reading_until(int master, Done done) {
     return true;
 }
 
+// How the host's process ended, reading its output meanwhile; nothing
+// (and the process killed) at the deadline.
+std::optional<int> ended(int master, pid_t pid) {
+    std::optional<int> status;
+    reading_until(master, [&] {
+        int s = 0;
+        if (waitpid(pid, &s, WNOHANG) == pid) status = s;
+        return status.has_value();
+    });
+    if (!status) kill(pid, SIGKILL);
+    return status;
+}
+
 struct ModesCase {
     const char* name;
     bool unreadable;
@@ -105,13 +118,7 @@ TEST_P(TerminalModes, AreOnlyChangedWhenTheyCouldBeRead) {
     }
     ASSERT_EQ(write(go_on[1], &byte, 1), 1);
     close(go_on[1]);
-    std::optional<int> status;
-    reading_until(master, [&] {
-        int s = 0;
-        if (waitpid(pid, &s, WNOHANG) == pid) status = s;
-        return status.has_value();
-    });
-    if (!status) kill(pid, SIGKILL);
+    const std::optional<int> status = ended(master, pid);
     EXPECT_EQ(pty_test::how(status), "exit 0");
     ASSERT_EQ(tcgetattr(slave, &now), 0);
     EXPECT_EQ(termios_difference(before, now), "") << "modes not as they were after closing";
@@ -139,13 +146,7 @@ TEST(TerminalModes, AFaultWhoseSignalWasIgnoredStillHandsTheTerminalBack) {
         if (page != MAP_FAILED) *static_cast<volatile char*>(page) = 1;
         _exit(3);
     }
-    std::optional<int> status;
-    reading_until(master, [&] {
-        int s = 0;
-        if (waitpid(pid, &s, WNOHANG) == pid) status = s;
-        return status.has_value();
-    });
-    if (!status) kill(pid, SIGKILL);
+    const std::optional<int> status = ended(master, pid);
     EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << pty_test::how(status);
     termios now{};
     ASSERT_EQ(tcgetattr(slave, &now), 0);
