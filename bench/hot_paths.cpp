@@ -9,8 +9,8 @@
 
 #include "console/backend.h"
 #include "console/con.h"
-#include "console/keys.h"
-#include "console/render.h"
+#include "console/escape/keys.h"
+#include "console/escape/render.h"
 #include "console/screen.h"
 #include "document/doc_rows.h"
 #include "viewer/viewer.h"

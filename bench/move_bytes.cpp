@@ -9,7 +9,7 @@
 
 #include "console/backend.h"
 #include "console/con.h"
-#include "console/render.h"
+#include "console/escape/render.h"
 #include "document/doc_rows.h"
 #include "viewer/viewer.h"
 

@@ -9,7 +9,7 @@ constexpr std::uint8_t ESC = 27;
 }
 
 void Host::reset() {
-    decoder_ = KeyDecoder{};
+    if (decoder_) decoder_->reset();
     last_fed_ms_ = 0;
     codes_.clear();
     ended_ = false;
@@ -39,15 +39,20 @@ void Host::read(int timeout_ms, CodeQueue& queue) {
     // sequence, so bytes that a read brings arrived within it, or were
     // already waiting while the reader was busy: either way they follow
     // on. Only a wait that ends with nothing is quiet.
-    const std::int64_t arrived = decoder_.pending_bytes() ? std::min(now, last_fed_ms_ + ESC_TIMEOUT_MS - 1) : now;
-    if (!in_.bytes.empty()) last_fed_ms_ = arrived;
-    for (std::uint8_t b : in_.bytes) decoder_.feed(b, arrived, codes_);
+    if (decoder_) {
+        const std::int64_t arrived =
+            decoder_->pending_bytes() ? std::min(now, last_fed_ms_ + decoder_->quiet_ms() - 1) : now;
+        if (!in_.bytes.empty()) last_fed_ms_ = arrived;
+        for (std::uint8_t b : in_.bytes) decoder_->feed(b, arrived, codes_);
+    } else {
+        codes_.insert(codes_.end(), in_.bytes.begin(), in_.bytes.end());
+    }
     codes_.insert(codes_.end(), in_.codes.begin(), in_.codes.end());
     if (!open) {
-        decoder_.finish(codes_);
+        if (decoder_) decoder_->finish(codes_);
         ended_ = true;
-    } else if (in_.bytes.empty()) {
-        decoder_.expire(now, codes_);  // a quiet spell may settle a lone Esc
+    } else if (in_.bytes.empty() && decoder_) {
+        decoder_->expire(now, codes_);  // a quiet spell may settle a lone Esc
     }
     deliver(queue);
 }
@@ -69,7 +74,7 @@ void Host::wait_input(Screen& screen, CodeQueue& queue) {
             deliver(queue);
             break;
         }
-        read(decoder_.wait_ms(io_.now_ms()), queue);
+        read(decoder_ ? decoder_->wait_ms(io_.now_ms()) : -1, queue);
     }
 }
 

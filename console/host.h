@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/backend.h"
-#include "console/keys.h"
+#include "console/decoder.h"
 
 namespace console {
 
@@ -39,7 +39,9 @@ class Host final : public Backend {
 public:
     static constexpr std::size_t READ_BYTES = 4096;
 
-    explicit Host(HostIo& io) : io_(io) {}
+    // decoder: what turns the bytes a read brings into codes; none where
+    // the host's input is codes already (then its bytes are taken as codes).
+    explicit Host(HostIo& io, ByteDecoder* decoder = nullptr) : io_(io), decoder_(decoder) {}
 
     void poll_input(CodeQueue& queue) override;
     void wait_input(Screen& screen, CodeQueue& queue) override;
@@ -56,8 +58,8 @@ private:
     void deliver(CodeQueue& queue);
 
     HostIo& io_;
-    KeyDecoder decoder_;
-    KeyDecoder::Codes codes_;
+    ByteDecoder* decoder_;
+    ByteDecoder::Codes codes_;
     Arrival in_;
     std::int64_t last_fed_ms_ = 0;  // when the decoder took its last byte
     bool ended_ = false;

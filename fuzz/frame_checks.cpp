@@ -10,7 +10,7 @@
 
 #define QDOC_FUZZ_NAME "viewer_fuzz"
 #include "fuzz/check.h"
-#include "console/render.h"
+#include "console/escape/render.h"
 #include "tests/support/manual_rows.h"
 #include "viewer/viewer.h"
 

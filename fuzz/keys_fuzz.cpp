@@ -29,7 +29,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/escape/keys.h"
 #define QDOC_FUZZ_NAME "keys_fuzz"
 #include "fuzz/check.h"
 

@@ -35,11 +35,12 @@
 #include <vector>
 
 #include "console/backend.h"
+#include "console/escape/keys.h"
 #include "console/host.h"
 #define QDOC_FUZZ_NAME "viewer_fuzz"
 #include "fuzz/check.h"
 #include "fuzz/frame_checks.h"
-#include "console/render.h"
+#include "console/escape/render.h"
 #include "tests/support/manual_rows.h"
 #include "tests/support/scripted_backend.h"
 #include "tests/support/vterm_screen.h"
@@ -117,7 +118,8 @@ public:
     }
     std::size_t next() const { return next_; }
 
-    console::Host host{*this};
+    console::KeyDecoder decoder;
+    console::Host host{*this, &decoder};
 
     std::int64_t now_ms() override { return now_; }
 

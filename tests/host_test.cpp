@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/escape/keys.h"
 #include "console/host.h"
 
 namespace {
@@ -55,7 +56,8 @@ public:
 
 struct Loop {
     FakeIo io;
-    console::Host host{io};
+    console::KeyDecoder decoder;
+    console::Host host{io, &decoder};
     console::Screen screen;
     console::CodeQueue queue;
 
@@ -148,7 +150,8 @@ TEST(Host, AsksForNoMoreThanTheQueueCanTake) {
             return true;
         }
     } io;
-    console::Host host{io};
+    console::KeyDecoder decoder;
+    console::Host host{io, &decoder};
     console::Screen screen;
     console::CodeQueue queue;
     queue.push('x');

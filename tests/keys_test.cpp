@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/escape/keys.h"
 
 using console::ESC_TIMEOUT_MS;
 using console::KeyDecoder;

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "console/render.h"
+#include "console/escape/render.h"
 #include "console/screen.h"
 #include "tests/support/pyte_screen.h"
 #include "tests/support/scripted_backend.h"

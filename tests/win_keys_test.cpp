@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
-#include "console/win_keys.h"
+#include "console/escape/keys.h"
+#include "console/windows/win_keys.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The host's start-up: take over the terminal, run the reader, hand the
 // terminal back. Arguments and environment are not looked at.
-#include "console/terminal.h"
+#include "console/host_open.h"
 #include "viewer/viewer.h"
 
 int main() {
-    console::terminal_open();
+    console::host_open();
     viewer_main();
-    console::terminal_close();
+    console::host_close();
     return 0;
 }

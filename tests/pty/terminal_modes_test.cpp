@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "console/terminal.h"
+#include "console/host_open.h"
 #include "tests/pty/case_names.h"
 #include "tests/pty/pty_session.h"
 
@@ -94,11 +94,11 @@ TEST_P(TerminalModes, AreOnlyChangedWhenTheyCouldBeRead) {
         dup2(slave, STDIN_FILENO);
         dup2(slave, STDOUT_FILENO);
         modes_unreadable = c.unreadable;
-        console::terminal_open();
+        console::host_open();
         char byte = 0;
         [[maybe_unused]] ssize_t n = write(opened[1], &byte, 1);
         n = read(go_on[0], &byte, 1);
-        console::terminal_close();
+        console::host_close();
         _exit(0);
     }
     close(opened[1]);
@@ -140,7 +140,7 @@ TEST(TerminalModes, AFaultWhoseSignalWasIgnoredStillHandsTheTerminalBack) {
         dup2(slave, STDIN_FILENO);
         dup2(slave, STDOUT_FILENO);
         std::signal(SIGSEGV, SIG_IGN);
-        console::terminal_open();
+        console::host_open();
         // A write to a read-only page: a real fault, not a sent signal.
         void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (page != MAP_FAILED) *static_cast<volatile char*>(page) = 1;

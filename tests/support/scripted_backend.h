@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "console/backend.h"
+#include "console/escape/keys.h"
 #include "console/host.h"
-#include "console/render.h"
+#include "console/escape/render.h"
 #include "tests/support/vterm_screen.h"
 
 namespace test_support {
@@ -38,7 +39,8 @@ public:
     bool read(int timeout_ms, console::Arrival& in) override;
     void render(console::Screen& screen);
 
-    console::Host host{*this};
+    console::KeyDecoder decoder;
+    console::Host host{*this, &decoder};
 
     std::vector<std::string> frames;  // the bytes of every frame, in order
     VtermScreen term;

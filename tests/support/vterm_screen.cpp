@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "console/render.h"
+#include "console/escape/render.h"
 
 namespace test_support {
 namespace {

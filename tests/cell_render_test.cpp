@@ -8,24 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "console/escape/keys.h"
 #include "console/host.h"
-#include "console/win_keys.h"
-#include "console/win_render.h"
+#include "console/windows/win_keys.h"
+#include "console/cells/cell_render.h"
 #include "tests/support/scripted_backend.h"
 #include "viewer/viewer.h"
 
-using console::WinCell;
-using console::WinConsole;
-using console::WinRect;
-using console::WinRenderer;
+using console::ConsoleCell;
+using console::CellConsole;
+using console::CellRect;
+using console::CellRenderer;
 
 namespace {
 
 struct Call {
     enum Kind { write, scroll, cursor } kind;
-    WinRect rect;  // write and scroll; a cursor's cell as a 1x1 rectangle
+    CellRect rect;  // write and scroll; a cursor's cell as a 1x1 rectangle
     int count = 0;
-    WinCell fill{};
+    ConsoleCell fill{};
     bool operator==(const Call&) const = default;
 };
 
@@ -42,27 +43,27 @@ std::string describe(const std::vector<Call>& calls) {
 
 // A screen buffer that does what the console calls do, and records them.
 // It starts full of a pattern, so cells nobody should touch can be checked.
-class FakeConsole final : public WinConsole {
+class FakeConsole final : public CellConsole {
 public:
     FakeConsole(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols * rows)) {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) cell(c, r) = original(c, r);
     }
-    static WinCell original(int col, int row) {
-        return WinCell{static_cast<std::uint16_t>('a' + (col + 3 * row) % 26), 0x5A};
+    static ConsoleCell original(int col, int row) {
+        return ConsoleCell{static_cast<std::uint16_t>('a' + (col + 3 * row) % 26), 0x5A};
     }
 
-    void write(const WinRect& r, const WinCell* cells) override {
+    void write(const CellRect& r, const ConsoleCell* cells) override {
         calls.push_back({Call::write, r});
         check_inside(r);
         for (int row = r.top; row <= r.bottom; ++row)
             for (int col = r.left; col <= r.right; ++col) cell(col, row) = *cells++;
     }
-    bool scroll(const WinRect& r, int count, WinCell fill) override {
+    bool scroll(const CellRect& r, int count, ConsoleCell fill) override {
         calls.push_back({Call::scroll, r, count, fill});
         check_inside(r);
         if (refuse_scrolls) return false;
-        std::vector<WinCell> was;
+        std::vector<ConsoleCell> was;
         for (int row = r.top; row <= r.bottom; ++row)
             for (int col = r.left; col <= r.right; ++col) was.push_back(cell(col, row));
         for (int row = r.top; row <= r.bottom; ++row) {
@@ -81,7 +82,7 @@ public:
         cursor_row = row;
     }
 
-    WinCell& cell(int col, int row) { return cells_[static_cast<std::size_t>(row * cols_ + col)]; }
+    ConsoleCell& cell(int col, int row) { return cells_[static_cast<std::size_t>(row * cols_ + col)]; }
     int cols() const { return cols_; }
     int rows() const { return rows_; }
     // The calls that change cells.
@@ -94,25 +95,25 @@ public:
     std::vector<Call> calls;
     int cursor_col = -1, cursor_row = -1;
     bool refuse_scrolls = false;  // as a console that cannot do the move
-    WinRect window;  // calls must stay inside it
+    CellRect window;  // calls must stay inside it
 
 private:
-    void check_inside(const WinRect& r) {
+    void check_inside(const CellRect& r) {
         EXPECT_FALSE(r.empty());
         EXPECT_TRUE(window.contains(r.left, r.top) && window.contains(r.right, r.bottom))
             << "call outside the window: " << describe({calls.back()});
     }
     int cols_, rows_;
-    std::vector<WinCell> cells_;
+    std::vector<ConsoleCell> cells_;
 };
 
 // Empty when the fake shows the model in the frame at the window's
 // top-left, with the cursor where the model has it.
-std::string frame_mismatch(FakeConsole& con, const WinRenderer& r, const console::Screen& s) {
-    const WinRect f = r.frame();
+std::string frame_mismatch(FakeConsole& con, const CellRenderer& r, const console::Screen& s) {
+    const CellRect f = r.frame();
     for (int row = 1; row <= console::SCREEN_ROWS; ++row)
         for (int col = 1; col <= console::SCREEN_COLS; ++col) {
-            const WinCell want = r.cell_of(s.at(col, row)), got = con.cell(f.left + col - 1, f.top + row - 1);
+            const ConsoleCell want = r.cell_of(s.at(col, row)), got = con.cell(f.left + col - 1, f.top + row - 1);
             if (!(got == want))
                 return "cell (" + std::to_string(col) + "," + std::to_string(row) + ") is '" +
                        std::string(1, static_cast<char>(got.ch)) + "'/" + std::to_string(got.attr) + ", want '" +
@@ -125,7 +126,7 @@ std::string frame_mismatch(FakeConsole& con, const WinRenderer& r, const console
 
 // Empty when the fake shows the too-small notice for the window, centred
 // as the terminal renderer centres it, on a blank window.
-std::string notice_mismatch(FakeConsole& con, const WinRect& w, std::uint16_t normal) {
+std::string notice_mismatch(FakeConsole& con, const CellRect& w, std::uint16_t normal) {
     const int cols = w.width(), rows = w.height();
     const std::string lines[] = {"The manual needs a window of at least 80x25.",
                                  "This window is " + std::to_string(cols) + "x" + std::to_string(rows) + "."};
@@ -140,7 +141,7 @@ std::string notice_mismatch(FakeConsole& con, const WinRect& w, std::uint16_t no
     }
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            const WinCell got = con.cell(w.left + c, w.top + r);
+            const ConsoleCell got = con.cell(w.left + c, w.top + r);
             if (got.ch != static_cast<unsigned char>(want[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) ||
                 got.attr != normal)
                 return "notice cell (" + std::to_string(c) + "," + std::to_string(r) + ")";
@@ -148,7 +149,7 @@ std::string notice_mismatch(FakeConsole& con, const WinRect& w, std::uint16_t no
     return {};
 }
 
-WinRect window_at(int left, int top, int cols, int rows) { return {left, top, left + cols - 1, top + rows - 1}; }
+CellRect window_at(int left, int top, int cols, int rows) { return {left, top, left + cols - 1, top + rows - 1}; }
 
 // A small model: a title in bar colours, a few text rows, the cursor parked.
 console::Screen sample_screen() {
@@ -166,10 +167,10 @@ console::Screen sample_screen() {
     return s;
 }
 
-TEST(WinRender, FirstFrameIsOneWriteAtTheWindowsTopLeftAndTouchesNothingElse) {
+TEST(CellRender, FirstFrameIsOneWriteAtTheWindowsTopLeftAndTouchesNothingElse) {
     FakeConsole con(120, 300);
     con.window = window_at(10, 100, 100, 40);
-    WinRenderer r(0x07);
+    CellRenderer r(0x07);
     r.set_window(con.window);
     console::Screen s = sample_screen();
     r.render(s, con);
@@ -188,11 +189,11 @@ TEST(WinRender, FirstFrameIsOneWriteAtTheWindowsTopLeftAndTouchesNothingElse) {
     EXPECT_EQ(con.calls, std::vector<Call>{});
 }
 
-TEST(WinRender, TheModelsColoursBecomeAttributeBytesWithDefaultsFromTheStart) {
+TEST(CellRender, TheModelsColoursBecomeAttributeBytesWithDefaultsFromTheStart) {
     struct Case {
         std::uint16_t normal;
         console::Cell cell;
-        WinCell want;
+        ConsoleCell want;
     };
     const std::uint8_t D = console::DEFAULT_COLOUR;
     const Case cases[] = {
@@ -208,7 +209,7 @@ TEST(WinRender, TheModelsColoursBecomeAttributeBytesWithDefaultsFromTheStart) {
         {0x07, {200, 7, 0}, {'?', 0x07}},
     };
     for (const Case& c : cases) {
-        const WinCell got = WinRenderer(c.normal).cell_of(c.cell);
+        const ConsoleCell got = CellRenderer(c.normal).cell_of(c.cell);
         EXPECT_EQ(got, c.want) << "normal " << c.normal << " fg " << int(c.cell.fg) << " bg " << int(c.cell.bg);
     }
 }
@@ -216,14 +217,14 @@ TEST(WinRender, TheModelsColoursBecomeAttributeBytesWithDefaultsFromTheStart) {
 // The real viewer through the host loop: keys arrive as Windows key events
 // mapped by the key mapping, frames go to the fake through the renderer.
 struct Step {
-    Step(std::vector<console::WinKeyEvent> k = {}, std::optional<WinRect> w = std::nullopt) : keys(std::move(k)), window(w) {}
+    Step(std::vector<console::WinKeyEvent> k = {}, std::optional<CellRect> w = std::nullopt) : keys(std::move(k)), window(w) {}
     std::vector<console::WinKeyEvent> keys;
-    std::optional<WinRect> window;  // the window is resized first
+    std::optional<CellRect> window;  // the window is resized first
 };
 
 class WinViewer final : public console::HostIo {
 public:
-    WinViewer(int cols, int rows, WinRect window, std::uint16_t normal = 0x07) : con(cols, rows), renderer(normal) {
+    WinViewer(int cols, int rows, CellRect window, std::uint16_t normal = 0x07) : con(cols, rows), renderer(normal) {
         con.window = window;
         renderer.set_window(window);
     }
@@ -260,8 +261,9 @@ public:
     }
 
     FakeConsole con;
-    WinRenderer renderer;
-    console::Host host{*this};
+    CellRenderer renderer;
+    console::KeyDecoder decoder;
+    console::Host host{*this, &decoder};
     std::vector<Step> script;
     std::vector<std::vector<Call>> frames;  // the calls of every frame
     std::vector<int> tops;                  // top_row at every frame
@@ -277,7 +279,7 @@ const console::WinKeyEvent up{true, 1, 0x26, 72, 0, 0}, down{true, 1, 0x28, 80, 
     x{true, 1, 'X', 45, 'x', 0};
 }
 
-TEST(WinRender, OneRowMoveIsOneScrollAndOneRowWritten) {
+TEST(CellRender, OneRowMoveIsOneScrollAndOneRowWritten) {
     for (std::uint16_t normal : {0x07, 0x1E}) {
         WinViewer v(100, 50, window_at(3, 5, 90, 30), normal);
         v.script = {{{vk::down}}, {{vk::down}}, {{vk::up}}};
@@ -286,8 +288,8 @@ TEST(WinRender, OneRowMoveIsOneScrollAndOneRowWritten) {
         ASSERT_EQ(v.frames.size(), 4u);
         // The text area (frame rows 2 to 24) moves; the rows it opens take
         // the text's own colours, light gray on black, whatever the start's.
-        const WinRect text_area = window_at(3, 6, 80, 23);
-        const WinCell text_blank{' ', 0x07};
+        const CellRect text_area = window_at(3, 6, 80, 23);
+        const ConsoleCell text_blank{' ', 0x07};
         struct Want {
             int count;
             int new_row;  // where the one row is written
@@ -304,7 +306,7 @@ TEST(WinRender, OneRowMoveIsOneScrollAndOneRowWritten) {
     }
 }
 
-TEST(WinRender, AScrollTheConsoleRefusesIsMadeUpByWritingTheRows) {
+TEST(CellRender, AScrollTheConsoleRefusesIsMadeUpByWritingTheRows) {
     WinViewer v(80, 25, window_at(0, 0, 80, 25));
     v.con.refuse_scrolls = true;
     v.script = {{{vk::down}}, {{vk::down, vk::down, vk::down}}, {{vk::up}}};
@@ -320,7 +322,7 @@ TEST(WinRender, AScrollTheConsoleRefusesIsMadeUpByWritingTheRows) {
     }
 }
 
-TEST(WinRender, KeysThatChangeNothingCallNothing) {
+TEST(CellRender, KeysThatChangeNothingCallNothing) {
     const console::WinKeyEvent idle[] = {
         vk::x,
         {true, 1, 0x70, 59, 0, 0},        // F1
@@ -345,7 +347,7 @@ TEST(WinRender, KeysThatChangeNothingCallNothing) {
     }
 }
 
-TEST(WinRender, PageMovesAndJumpsWriteTheTextAreaInOneCall) {
+TEST(CellRender, PageMovesAndJumpsWriteTheTextAreaInOneCall) {
     WinViewer v(80, 25, window_at(0, 0, 80, 25));
     v.script = {{{vk::pgdn}}, {{vk::end}}, {{vk::pgup}}, {{vk::home}}};
     v.on_frame = [&](const console::Screen& s) { ASSERT_EQ(frame_mismatch(v.con, v.renderer, s), ""); };
@@ -360,7 +362,7 @@ TEST(WinRender, PageMovesAndJumpsWriteTheTextAreaInOneCall) {
     }
 }
 
-TEST(WinRender, AResizeRedrawsTheWholeFrameAtTheNewTopLeft) {
+TEST(CellRender, AResizeRedrawsTheWholeFrameAtTheNewTopLeft) {
     WinViewer v(200, 100, window_at(0, 0, 80, 25));
     v.script = {{{vk::pgdn}}, {{}, window_at(7, 30, 120, 40)}, {{vk::down}, window_at(7, 31, 120, 40)}};
     v.on_frame = [&](const console::Screen& s) { ASSERT_EQ(frame_mismatch(v.con, v.renderer, s), ""); };
@@ -375,24 +377,24 @@ TEST(WinRender, AResizeRedrawsTheWholeFrameAtTheNewTopLeft) {
 // Cells the frame does not cover: where a notice was shown, blank in the
 // start's colours if they are in the window now (what a resize took out
 // of it is left alone); everything else as it was before the reader began.
-std::string outside_mismatch(FakeConsole& con, const WinRect& frame, const WinRect& window,
-                             const std::vector<WinRect>& notices, std::uint16_t normal) {
+std::string outside_mismatch(FakeConsole& con, const CellRect& frame, const CellRect& window,
+                             const std::vector<CellRect>& notices, std::uint16_t normal) {
     for (int row = 0; row < con.rows(); ++row)
         for (int col = 0; col < con.cols(); ++col) {
             if (frame.contains(col, row)) continue;
             bool noticed = false;
-            for (const WinRect& n : notices) noticed = noticed || n.contains(col, row);
+            for (const CellRect& n : notices) noticed = noticed || n.contains(col, row);
             if (noticed && !window.contains(col, row)) continue;
-            const WinCell want = noticed ? WinCell{' ', normal} : FakeConsole::original(col, row);
+            const ConsoleCell want = noticed ? ConsoleCell{' ', normal} : FakeConsole::original(col, row);
             if (!(con.cell(col, row) == want)) return "cell (" + std::to_string(col) + "," + std::to_string(row) + ")";
         }
     return {};
 }
 
-TEST(WinRender, TooSmallAWindowShowsTheNoticeAndTheFrameComesBackWhole) {
+TEST(CellRender, TooSmallAWindowShowsTheNoticeAndTheFrameComesBackWhole) {
     struct Case {
-        WinRect small;  // the notice's window
-        WinRect large;  // then large enough again
+        CellRect small;  // the notice's window
+        CellRect large;  // then large enough again
     };
     const Case cases[] = {
         {window_at(0, 0, 79, 25), window_at(0, 0, 80, 25)},
@@ -429,7 +431,7 @@ TEST(WinRender, TooSmallAWindowShowsTheNoticeAndTheFrameComesBackWhole) {
     }
 }
 
-TEST(WinRender, LeavingShowsTheFinalClearOrBlanksTheNotice) {
+TEST(CellRender, LeavingShowsTheFinalClearOrBlanksTheNotice) {
     // Esc: the model's last clear, light gray on black, the cursor home.
     WinViewer v(100, 30, window_at(4, 2, 90, 27), 0x1E);
     v.script = {{{vk::pgdn}}};
@@ -446,18 +448,18 @@ TEST(WinRender, LeavingShowsTheFinalClearOrBlanksTheNotice) {
     small.script = {{{vk::pgdn}}, {{}, window_at(3, 4, 70, 20)}};
     small.run();
     for (int row = 4; row < 24; ++row)
-        for (int col = 3; col < 73; ++col) ASSERT_EQ(small.con.cell(col, row), (WinCell{' ', 0x1E})) << col << "," << row;
+        for (int col = 3; col < 73; ++col) ASSERT_EQ(small.con.cell(col, row), (ConsoleCell{' ', 0x1E})) << col << "," << row;
     EXPECT_EQ(small.con.cursor_col, 3);
     EXPECT_EQ(small.con.cursor_row, 4);
 }
 
-TEST(WinRender, RandomWalksKeepTheConsoleEqualToTheModel) {
+TEST(CellRender, RandomWalksKeepTheConsoleEqualToTheModel) {
     // Keys as Windows sends them (repeats, held keys arriving together,
     // releases, ignored keys) and resizes, some too small; after every
     // frame the console must show the model and nothing else may change.
     const console::WinKeyEvent keys[] = {vk::up, vk::down, vk::pgup, vk::pgdn, vk::home, vk::end, vk::x,
                                          {false, 1, 0x26, 72, 0, 0}, {true, 1, 0x11, 29, 0, 0x0008}};
-    const WinRect windows[] = {window_at(0, 0, 80, 25),   window_at(10, 20, 80, 25), window_at(0, 5, 120, 40),
+    const CellRect windows[] = {window_at(0, 0, 80, 25),   window_at(10, 20, 80, 25), window_at(0, 5, 120, 40),
                                window_at(30, 0, 90, 26),  window_at(0, 0, 79, 25),   window_at(12, 3, 100, 12),
                                window_at(50, 50, 80, 25)};
     for (std::uint32_t seed : {1u, 2u, 3u}) {
@@ -465,8 +467,8 @@ TEST(WinRender, RandomWalksKeepTheConsoleEqualToTheModel) {
         std::mt19937 rng(seed);
         WinViewer v(160, 90, windows[0], seed == 2 ? 0x1E : 0x07);
         v.con.refuse_scrolls = seed == 3;
-        std::vector<WinRect> notices;  // windows a notice was shown in, since the frame was last up
-        WinRect window = windows[0];
+        std::vector<CellRect> notices;  // windows a notice was shown in, since the frame was last up
+        CellRect window = windows[0];
         for (int i = 0; i < 600; ++i) {
             Step step;
             if (rng() % 25 == 0) {
@@ -501,7 +503,7 @@ TEST(WinRender, RandomWalksKeepTheConsoleEqualToTheModel) {
     }
 }
 
-TEST(WinRender, OnlyTheFramesAndNoticesCellsAreEverWritten) {
+TEST(CellRender, OnlyTheFramesAndNoticesCellsAreEverWritten) {
     // One window throughout, and notices on windows inside the same
     // buffer: everything outside the frame and those windows keeps its
     // cells, and what the notices painted outside the frame is blank.

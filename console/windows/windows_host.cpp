@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "console/backend.h"
+#include "console/escape/keys.h"
 #include "console/host.h"
-#include "console/render.h"
-#include "console/terminal.h"
-#include "console/win_keys.h"
-#include "console/win_render.h"
+#include "console/escape/render.h"
+#include "console/host_open.h"
+#include "console/windows/win_keys.h"
+#include "console/cells/cell_render.h"
 
 namespace console {
 namespace {
@@ -30,11 +31,11 @@ constexpr UINT INTERRUPTED_EXIT = 0xC000013A;
 constexpr DWORD HAND_BACK_GRACE_MS = 2000;
 
 // The renderer's calls, made on the real screen buffer.
-class ConsoleCalls final : public WinConsole {
+class ConsoleCalls final : public CellConsole {
 public:
     HANDLE out = INVALID_HANDLE_VALUE;
 
-    void write(const WinRect& r, const WinCell* cells) override {
+    void write(const CellRect& r, const ConsoleCell* cells) override {
         const std::size_t n = static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height());
         buf_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
@@ -45,7 +46,7 @@ public:
         WriteConsoleOutputW(out, buf_.data(), COORD{static_cast<SHORT>(r.width()), static_cast<SHORT>(r.height())},
                             COORD{0, 0}, &region);
     }
-    bool scroll(const WinRect& r, int count, WinCell fill) override {
+    bool scroll(const CellRect& r, int count, ConsoleCell fill) override {
         // The source is cut to the rows that stay, so the destination never
         // lies outside the buffer: wine refuses that, where Windows clips.
         const int n = count > 0 ? count : -count;
@@ -64,7 +65,7 @@ public:
     }
 
 private:
-    static SMALL_RECT rect(const WinRect& r) {
+    static SMALL_RECT rect(const CellRect& r) {
         return SMALL_RECT{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
                           static_cast<SHORT>(r.bottom)};
     }
@@ -128,8 +129,9 @@ private:
     WORD attributes_ = 0x07;
     bool resized_ = false, interrupt_key_ = false, out_dead_ = false;
 
-    Host host_{*this};
-    WinRenderer win_;
+    KeyDecoder decoder_;
+    Host host_{*this, &decoder_};
+    CellRenderer win_;
     ConsoleCalls calls_;
     Renderer bytes_;  // escape sequences, for output that is not a console
     std::string frame_;
@@ -180,7 +182,7 @@ void WinHost::open() {
         GetConsoleMode(out_, &out_mode_);
         GetConsoleCursorInfo(out_, &cursor_);
         attributes_ = info.wAttributes;
-        win_ = WinRenderer(info.wAttributes);
+        win_ = CellRenderer(info.wAttributes);
         read_window(true);
     } else {
         bytes_.set_size(0, 0);  // escape sequences at 80x25
@@ -231,7 +233,7 @@ void WinHost::interrupted() {
             if (row + 1 < info.dwSize.Y) {
                 calls_.set_cursor(col, row + 1);
             } else {
-                calls_.scroll({0, 0, info.dwSize.X - 1, row}, 1, WinCell{' ', static_cast<std::uint16_t>(attributes_ & 0xFF)});
+                calls_.scroll({0, 0, info.dwSize.X - 1, row}, 1, ConsoleCell{' ', static_cast<std::uint16_t>(attributes_ & 0xFF)});
                 calls_.set_cursor(col, row);
             }
         }
@@ -255,8 +257,8 @@ void WinHost::service() {
 void WinHost::read_window(bool moved_too) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(out_, &info)) return;
-    const WinRect w{info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom};
-    const WinRect& was = win_.window();
+    const CellRect w{info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom};
+    const CellRect& was = win_.window();
     // A window scrolled back through the buffer keeps the frame where it
     // is (setting the cursor brings it into view again); a new size moves it.
     if (moved_too || w.width() != was.width() || w.height() != was.height()) win_.set_window(w);
@@ -335,5 +337,5 @@ void WinHost::send(const std::string& bytes) {
 }  // namespace console
 
 // The seam viewer/main.cpp calls, the same as the Unix host's.
-void console::terminal_open() { the_host.open(); }
-void console::terminal_close() { the_host.close(); }
+void console::host_open() { the_host.open(); }
+void console::host_close() { the_host.close(); }

@@ -1,6 +1,6 @@
 // The frame diff: row moves replayed as terminal scrolls, then only the
 // cells that differ painted, grouped by colour, with the cheapest motion.
-#include "console/render.h"
+#include "console/escape/render.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,43 +1,43 @@
 // The Windows frame diff: row moves replayed as buffer scrolls, then the
 // rows that differ written as rectangles, the cursor set only when it moves.
-#include "console/win_render.h"
+#include "console/cells/cell_render.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
-#include "console/render.h"
+#include "console/escape/render.h"
 
 namespace console {
 namespace {
 
 // A shadow cell no console cell can equal: what the console shows is unknown.
-constexpr WinCell UNKNOWN{0xFFFF, 0xFFFF};
+constexpr ConsoleCell UNKNOWN{0xFFFF, 0xFFFF};
 
 }  // namespace
 
-WinCell WinRenderer::cell_of(const Cell& cell) const {
+ConsoleCell CellRenderer::cell_of(const Cell& cell) const {
     const std::uint16_t fg = cell.fg == DEFAULT_COLOUR ? normal_ & 0x0F : cell.fg & 0x0F;
     const std::uint16_t bg = cell.bg == DEFAULT_COLOUR ? normal_ >> 4 : cell.bg & 0x0F;
-    return WinCell{static_cast<std::uint16_t>(static_cast<unsigned char>(shown_char(cell.ch))),
+    return ConsoleCell{static_cast<std::uint16_t>(static_cast<unsigned char>(shown_char(cell.ch))),
                    static_cast<std::uint16_t>(bg * 16 + fg)};
 }
 
-void WinRenderer::set_window(const WinRect& window) {
+void CellRenderer::set_window(const CellRect& window) {
     if (window == window_) return;
     window_ = window;
     invalidate();
 }
 
-void WinRenderer::invalidate() {
+void CellRenderer::invalidate() {
     valid_ = false;
     notice_shown_ = false;
     cursor_known_ = false;
 }
 
-int WinRenderer::last_row() const { return window_.top + std::min(window_.height(), SCREEN_ROWS) - 1; }
+int CellRenderer::last_row() const { return window_.top + std::min(window_.height(), SCREEN_ROWS) - 1; }
 
-void WinRenderer::cursor_to(int col, int row, WinConsole& con) {
+void CellRenderer::cursor_to(int col, int row, CellConsole& con) {
     if (cursor_known_ && col == cur_col_ && row == cur_row_) return;
     con.set_cursor(col, row);
     cursor_known_ = true;
@@ -45,18 +45,18 @@ void WinRenderer::cursor_to(int col, int row, WinConsole& con) {
     cur_row_ = row;
 }
 
-void WinRenderer::blank(const WinRect& rect, WinConsole& con) {
+void CellRenderer::blank(const CellRect& rect, CellConsole& con) {
     if (rect.empty()) return;
-    cells_.assign(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()), WinCell{' ', normal_});
+    cells_.assign(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()), ConsoleCell{' ', normal_});
     con.write(rect, cells_.data());
 }
 
-void WinRenderer::notice(WinConsole& con) {
+void CellRenderer::notice(CellConsole& con) {
     if (notice_shown_) return;
     notice_shown_ = true;
     valid_ = false;
     const int cols = window_.width(), rows = window_.height();
-    cells_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), WinCell{' ', normal_});
+    cells_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), ConsoleCell{' ', normal_});
     const std::string lines[] = {
         "The manual needs a window of at least 80x25.",
         "This window is " + std::to_string(cols) + "x" + std::to_string(rows) + ".",
@@ -78,7 +78,7 @@ void WinRenderer::notice(WinConsole& con) {
     cursor_to(window_.left + end_col - 1, window_.top + end_row - 1, con);
 }
 
-void WinRenderer::render(Screen& screen, WinConsole& con) {
+void CellRenderer::render(Screen& screen, CellConsole& con) {
     if (too_small()) {
         notice(con);
         screen.take_shifts();
@@ -96,19 +96,19 @@ void WinRenderer::render(Screen& screen, WinConsole& con) {
     cursor_to(window_.left + screen.cursor_col() - 1, window_.top + screen.cursor_row() - 1, con);
 }
 
-void WinRenderer::finish(Screen& screen, WinConsole& con) {
+void CellRenderer::finish(Screen& screen, CellConsole& con) {
     render(screen, con);
     if (!too_small()) return;
-    clear_notices(WinRect{}, con);
+    clear_notices(CellRect{}, con);
     invalidate();
     cursor_to(window_.left, window_.top, con);
 }
 
-void WinRenderer::clear_notices(const WinRect& keep, WinConsole& con) {
+void CellRenderer::clear_notices(const CellRect& keep, CellConsole& con) {
     // Only what shows in the window now: cells a resize moved out of it
     // may hold something else by then (a console reflows its buffer).
-    for (const WinRect& n : notices_) {
-        const WinRect r{std::max(n.left, window_.left), std::max(n.top, window_.top), std::min(n.right, window_.right),
+    for (const CellRect& n : notices_) {
+        const CellRect r{std::max(n.left, window_.left), std::max(n.top, window_.top), std::min(n.right, window_.right),
                         std::min(n.bottom, window_.bottom)};
         if (r.empty()) continue;
         if (keep.empty()) {
@@ -124,19 +124,19 @@ void WinRenderer::clear_notices(const WinRect& keep, WinConsole& con) {
     notices_.clear();
 }
 
-int WinRenderer::differing(const Screen& screen, int top, int bottom) const {
+int CellRenderer::differing(const Screen& screen, int top, int bottom) const {
     int n = 0;
     for (int r = top; r <= bottom; ++r)
         for (int c = 1; c <= SCREEN_COLS; ++c) n += !(cell_of(screen.at(c, r)) == shadow_[r - 1][c - 1]);
     return n;
 }
 
-void WinRenderer::replay_shifts(const Screen& screen, WinConsole& con) {
+void CellRenderer::replay_shifts(const Screen& screen, CellConsole& con) {
     for (int i = 0; i < screen.shift_count(); ++i) {
         const RowShift& s = screen.shift(i);
         const int n = std::abs(s.count);
         if (n >= s.bottom - s.top + 1) continue;  // everything moved out: writing is as cheap
-        const WinCell fill = cell_of(s.fill);
+        const ConsoleCell fill = cell_of(s.fill);
         // Move the shadow the same way; keep the move only when it spares
         // writing at least a row's worth of cells.
         const std::array<Row, SCREEN_ROWS> before = shadow_;
@@ -155,13 +155,13 @@ void WinRenderer::replay_shifts(const Screen& screen, WinConsole& con) {
             shadow_ = before;
             continue;
         }
-        const WinRect f = frame();
+        const CellRect f = frame();
         if (!con.scroll({f.left, f.top + s.top - 1, f.right, f.top + s.bottom - 1}, s.count, fill))
             shadow_ = before;  // the rows are written instead
     }
 }
 
-bool WinRenderer::row_differs(const Screen& screen, int row, int& first, int& last) const {
+bool CellRenderer::row_differs(const Screen& screen, int row, int& first, int& last) const {
     first = 0;
     for (int c = 1; c <= SCREEN_COLS; ++c) {
         if (cell_of(screen.at(c, row)) == shadow_[row - 1][c - 1]) continue;
@@ -171,7 +171,7 @@ bool WinRenderer::row_differs(const Screen& screen, int row, int& first, int& la
     return first != 0;
 }
 
-void WinRenderer::paint(const Screen& screen, WinConsole& con) {
+void CellRenderer::paint(const Screen& screen, CellConsole& con) {
     // Rows that differ, taken in runs: each run is one rectangle as wide
     // as the changes in any of its rows. A few unchanged rows inside a run
     // are written again rather than cost a call of their own.
@@ -194,11 +194,11 @@ void WinRenderer::paint(const Screen& screen, WinConsole& con) {
         cells_.clear();
         for (int row = top; row <= bottom; ++row)
             for (int c = left; c <= right; ++c) {
-                const WinCell cell = cell_of(screen.at(c, row));
+                const ConsoleCell cell = cell_of(screen.at(c, row));
                 cells_.push_back(cell);
                 shadow_[row - 1][c - 1] = cell;
             }
-        const WinRect f = frame();
+        const CellRect f = frame();
         con.write({f.left + left - 1, f.top + top - 1, f.left + right - 1, f.top + bottom - 1}, cells_.data());
     }
 }

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "console/decoder.h"
 
 namespace console {
 
@@ -11,21 +12,16 @@ namespace console {
 // is dropped.
 constexpr int ESC_TIMEOUT_MS = 50;
 
-class KeyDecoder {
+class KeyDecoder final : public ByteDecoder {
 public:
-    using Codes = std::vector<std::uint8_t>;
-
-    // One input byte that arrived at now_ms (any monotonic millisecond clock).
-    void feed(std::uint8_t byte, std::int64_t now_ms, Codes& out);
-    // Time has passed without input: settle what has waited long enough.
-    void expire(std::int64_t now_ms, Codes& out);
-    // The input has ended: settle whatever is pending at once.
-    void finish(Codes& out);
-    // Milliseconds from now_ms until expire() has something to settle, or
-    // -1 when nothing is pending.
-    int wait_ms(std::int64_t now_ms) const;
-    // Bytes held while a sequence is incomplete (bounded).
-    int pending_bytes() const { return state_ == State::ground ? 0 : held_; }
+    void feed(std::uint8_t byte, std::int64_t now_ms, Codes& out) override;
+    void expire(std::int64_t now_ms, Codes& out) override;
+    void finish(Codes& out) override;
+    int wait_ms(std::int64_t now_ms) const override;
+    // Bounded by MAX_HELD.
+    int pending_bytes() const override { return state_ == State::ground ? 0 : held_; }
+    int quiet_ms() const override { return ESC_TIMEOUT_MS; }
+    void reset() override { *this = KeyDecoder{}; }
 
 private:
     enum class State { ground, esc, csi, ss3, linux_fn, utf8, string, string_esc };

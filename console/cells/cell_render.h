@@ -12,49 +12,49 @@ namespace console {
 
 // A cell as the console holds it: a UTF-16 character and an attribute byte
 // (background * 16 + foreground).
-struct WinCell {
+struct ConsoleCell {
     std::uint16_t ch = ' ';
     std::uint16_t attr = 0x07;
-    bool operator==(const WinCell&) const = default;
+    bool operator==(const ConsoleCell&) const = default;
 };
 
 // A rectangle of buffer cells, 0-based, right and bottom included.
-struct WinRect {
+struct CellRect {
     int left = 0, top = 0, right = -1, bottom = -1;
     int width() const { return right - left + 1; }
     int height() const { return bottom - top + 1; }
     bool empty() const { return right < left || bottom < top; }
     bool contains(int col, int row) const { return col >= left && col <= right && row >= top && row <= bottom; }
-    bool operator==(const WinRect&) const = default;
+    bool operator==(const CellRect&) const = default;
 };
 
 // The console calls the renderer makes, in screen buffer coordinates.
-class WinConsole {
+class CellConsole {
 public:
-    virtual ~WinConsole() = default;
+    virtual ~CellConsole() = default;
     // WriteConsoleOutputW: cells row by row, width() of them a row.
-    virtual void write(const WinRect& rect, const WinCell* cells) = 0;
+    virtual void write(const CellRect& rect, const ConsoleCell* cells) = 0;
     // ScrollConsoleScreenBuffer clipped to rect: its rows move up by count
     // (down when negative); the rows opened take fill; nothing else changes.
     // False when the console refused: then nothing moved.
-    virtual bool scroll(const WinRect& rect, int count, WinCell fill) = 0;
+    virtual bool scroll(const CellRect& rect, int count, ConsoleCell fill) = 0;
     // SetConsoleCursorPosition.
     virtual void set_cursor(int col, int row) = 0;
 };
 
-class WinRenderer {
+class CellRenderer {
 public:
     // normal: the attributes found at start, which the model's
     // DEFAULT_COLOUR stands for.
-    explicit WinRenderer(std::uint16_t normal = 0x07) : normal_(normal & 0xFF) {}
+    explicit CellRenderer(std::uint16_t normal = 0x07) : normal_(normal & 0xFF) {}
 
     // The visible window (srWindow): the frame sits at its top-left. A
     // change means what it shows is no longer known.
-    void set_window(const WinRect& window);
-    const WinRect& window() const { return window_; }
+    void set_window(const CellRect& window);
+    const CellRect& window() const { return window_; }
     bool too_small() const { return window_.width() < SCREEN_COLS || window_.height() < SCREEN_ROWS; }
     // The frame's cells in the buffer.
-    WinRect frame() const { return {window_.left, window_.top, window_.left + SCREEN_COLS - 1, window_.top + SCREEN_ROWS - 1}; }
+    CellRect frame() const { return {window_.left, window_.top, window_.left + SCREEN_COLS - 1, window_.top + SCREEN_ROWS - 1}; }
 
     // Forget what the console shows: the next frame is written whole.
     void invalidate();
@@ -62,40 +62,40 @@ public:
     // One frame: replays the model's row shifts, writes the cells that
     // differ, parks the cursor; takes the screen's shifts. On a window too
     // small for the frame, shows a notice instead.
-    void render(Screen& screen, WinConsole& con);
+    void render(Screen& screen, CellConsole& con);
 
     // The last frame, as the reader leaves: on a window too small the
     // notice is blanked instead. The cursor goes where the model has it.
-    void finish(Screen& screen, WinConsole& con);
+    void finish(Screen& screen, CellConsole& con);
 
     // Where the cursor goes when the reader is interrupted: the first
     // column of the frame's last row (the host steps to the line below).
     int last_row() const;
 
-    WinCell cell_of(const Cell& cell) const;
+    ConsoleCell cell_of(const Cell& cell) const;
 
 private:
-    using Row = std::array<WinCell, SCREEN_COLS>;
+    using Row = std::array<ConsoleCell, SCREEN_COLS>;
 
-    void notice(WinConsole& con);
-    void blank(const WinRect& rect, WinConsole& con);
+    void notice(CellConsole& con);
+    void blank(const CellRect& rect, CellConsole& con);
     // Blanks what notices painted in the window, outside keep.
-    void clear_notices(const WinRect& keep, WinConsole& con);
-    void replay_shifts(const Screen& screen, WinConsole& con);
-    void paint(const Screen& screen, WinConsole& con);
-    void cursor_to(int col, int row, WinConsole& con);
+    void clear_notices(const CellRect& keep, CellConsole& con);
+    void replay_shifts(const Screen& screen, CellConsole& con);
+    void paint(const Screen& screen, CellConsole& con);
+    void cursor_to(int col, int row, CellConsole& con);
     int differing(const Screen& screen, int top, int bottom) const;
     bool row_differs(const Screen& screen, int row, int& first, int& last) const;
 
     std::uint16_t normal_;
-    WinRect window_{0, 0, SCREEN_COLS - 1, SCREEN_ROWS - 1};
+    CellRect window_{0, 0, SCREEN_COLS - 1, SCREEN_ROWS - 1};
     bool valid_ = false;  // shadow_ is what the console shows in the frame
     std::array<Row, SCREEN_ROWS> shadow_{};
     bool notice_shown_ = false;         // the notice is up for this window
-    std::vector<WinRect> notices_;      // what notices painted, until the frame is back
+    std::vector<CellRect> notices_;      // what notices painted, until the frame is back
     bool cursor_known_ = false;
     int cur_col_ = 0, cur_row_ = 0;
-    std::vector<WinCell> cells_;  // a write's cells, kept so frames allocate nothing
+    std::vector<ConsoleCell> cells_;  // a write's cells, kept so frames allocate nothing
 };
 
 }  // namespace console

@@ -1,7 +1,7 @@
 // The key decoder: CSI and SS3 parsed generically, every form of the keys
 // that xterm, rxvt, VTE and the Linux console send, unknown sequences
 // swallowed whole so that their tails never arrive as letters.
-#include "console/keys.h"
+#include "console/escape/keys.h"
 
 #include "console/dos_keys.h"
 

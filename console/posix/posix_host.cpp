@@ -1,7 +1,7 @@
 // The terminal backend. Signal handlers only note the signal and wake the
 // wait through a self-pipe, except after a crash, when the loop may never
 // run again; output never blocks in write(), so no signal waits on it.
-#include "console/terminal.h"
+#include "console/host_open.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,8 +18,9 @@
 #include <string>
 
 #include "console/backend.h"
+#include "console/escape/keys.h"
 #include "console/host.h"
-#include "console/render.h"
+#include "console/escape/render.h"
 
 namespace console {
 namespace {
@@ -281,7 +282,8 @@ private:
     termios raw_modes_{};  // our modes, as the terminal holds them
     bool out_dead_ = false;  // output can no longer be written
     bool out_cut_ = false;   // a signal came while the output made a frame wait
-    Host host_{*this};
+    KeyDecoder decoder_;
+    Host host_{*this, &decoder_};
     Renderer renderer_;
     std::string frame_;
 };
@@ -472,7 +474,7 @@ bool Terminal::send(const std::string& bytes) {
 
 }  // namespace
 
-void terminal_open() { the_terminal.open(); }
-void terminal_close() { the_terminal.close(); }
+void host_open() { the_terminal.open(); }
+void host_close() { the_terminal.close(); }
 
 }  // namespace console

@@ -1,6 +1,6 @@
 // The Windows key mapping: virtual keys to the DOS tables in dos_keys, so a
 // key gives the same codes here as through the Unix decoder.
-#include "console/win_keys.h"
+#include "console/windows/win_keys.h"
 
 #include "console/dos_keys.h"
 
