@@ -88,8 +88,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal reader for the Quillabentrox V3.
 set(CPACK_PACKAGE_DESCRIPTION
     "quillabentrox-doc shows the user manual of Quillabentrox V3.6, an
 arithmetic practice program for children, on a full-screen 80x25
-terminal page. The manual is compiled into the program: it takes no
-options and reads no files, no environment and no terminfo.")
+terminal page. The manual is compiled into the program: it reads no
+files, no environment and no terminfo.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY quillabentrox-doc)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
