@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/notice.h"
+
 namespace console {
 namespace {
 
@@ -101,17 +103,9 @@ void Renderer::notice(std::string& out) {
     valid_ = false;
     shown_notice_cols_ = cols_;
     shown_notice_rows_ = rows_;
-    const std::string lines[] = {
-        "The manual needs a window of at least 80x25.",
-        "This window is " + std::to_string(cols_) + "x" + std::to_string(rows_) + ".",
-    };
-    int row = std::max(1, (rows_ - 2) / 2 + 1);
-    for (const std::string& text : lines) {
-        if (row > rows_) break;
-        std::string shown = text.substr(0, static_cast<std::size_t>(cols_));
-        csi(out, 'H', row, (cols_ - static_cast<int>(shown.size())) / 2 + 1);
-        out += shown;
-        ++row;
+    for (const NoticeLine& line : too_small_notice(cols_, rows_)) {
+        csi(out, 'H', line.row, line.col);
+        out += line.text;
     }
     row_known_ = col_known_ = false;
 }
@@ -182,15 +176,9 @@ void Renderer::replay_shifts(const Screen& screen, std::string& out) {
 bool Renderer::shift_shadow(const Screen& screen, const RowShift& s, const Cell& opened) {
     before_ = shadow_;
     const int cost_still = paint_bytes(screen, s.top, s.bottom);
-    const int n = std::abs(s.count);
-    auto& sh = shadow_;
-    if (s.count > 0) {
-        for (int r = s.top; r <= s.bottom - n; ++r) sh[r - 1] = sh[r - 1 + n];
-        for (int r = s.bottom - n + 1; r <= s.bottom; ++r) sh[r - 1].fill(opened);
-    } else {
-        for (int r = s.bottom; r >= s.top + n; --r) sh[r - 1] = sh[r - 1 - n];
-        for (int r = s.top; r < s.top + n; ++r) sh[r - 1].fill(opened);
-    }
+    shift_block(
+        s.top, s.bottom, s.count, [&](int to, int from) { shadow_[to - 1] = shadow_[from - 1]; },
+        [&](int r) { shadow_[r - 1].fill(opened); });
     if (paint_bytes(screen, s.top, s.bottom) + SCROLL_BYTES < cost_still) return true;
     shadow_ = before_;
     return false;

@@ -91,8 +91,4 @@ private:
     int region_top_ = 1, region_bottom_ = SCREEN_ROWS;
 };
 
-// What a cell's character looks like on the wire: printable ASCII as it
-// is, anything else as '?', so no byte of the model can form a sequence.
-inline char shown_char(std::uint8_t ch) { return ch >= 32 && ch < 127 ? static_cast<char>(ch) : '?'; }
-
 }  // namespace console
