@@ -16,6 +16,8 @@ namespace k = test_support::key;
 
 // The largest top row of the manual the build compiled in.
 constexpr int LAST = DOC_LAST_TOP;
+// A top row well inside it, from which a page up moves a whole page.
+constexpr int MID = 25 + (LAST - 25) / 2;
 
 namespace {
 
@@ -58,9 +60,9 @@ TEST(Viewer, PageMovesAndJumpsClampToTheDocument) {
         int to;
     };
     const Case cases[] = {
-        {1, k::pgup, 1},     {24, k::pgup, 1},    {25, k::pgup, 2},    {300, k::pgup, 277},
+        {1, k::pgup, 1},     {24, k::pgup, 1},    {25, k::pgup, 2},    {MID, k::pgup, MID - 23},
         {LAST - 24, k::pgdn, LAST - 1}, {LAST - 23, k::pgdn, LAST}, {LAST, k::pgdn, LAST}, {1, k::pgdn, 24},
-        {300, k::home, 1},   {300, k::end, LAST},  {LAST, k::end, LAST},  {1, k::home, 1},
+        {MID, k::home, 1},   {MID, k::end, LAST},  {LAST, k::end, LAST},  {1, k::home, 1},
         {LAST, k::down, LAST}, {LAST - 1, k::down, LAST}, {1, k::up, 1},       {2, k::up, 1},
     };
     for (const Case& c : cases) {
