@@ -49,6 +49,13 @@ void CellRenderer::blank(const CellRect& rect, CellConsole& con) {
     con.write(rect, cells_.data());
 }
 
+void CellRenderer::blank_around_frame(CellConsole& con) {
+    const CellRect f = frame();
+    blank({f.right + 1, window_.top, window_.right, window_.bottom}, con);
+    blank({window_.left, f.bottom + 1, f.right, window_.bottom}, con);
+    notices_.clear();  // each lay inside a window, and what shows of it now is blank
+}
+
 void CellRenderer::notice(CellConsole& con) {
     if (notice_shown_) return;
     notice_shown_ = true;
@@ -76,7 +83,7 @@ void CellRenderer::render(Screen& screen, CellConsole& con) {
         return;
     }
     if (!valid_) {
-        clear_notices(frame(), con);  // the frame itself is written whole below
+        blank_around_frame(con);  // the frame itself is written whole below
         for (Row& row : shadow_) row.fill(UNKNOWN);
         valid_ = true;
     } else if (!screen.shifts_lost()) {
