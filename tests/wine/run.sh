@@ -234,6 +234,14 @@ send end win-large
 check "a 100x30 window: End" shows win-large "$(frame "$last_top"; blank 5)" 0,24
 send esc win-large
 check "a 100x30 window: Esc" ended win-large 0
+# Over old text, as in the default 120x30 console of Windows: nothing of
+# it shows beside or below the frame, and Esc leaves the window blank.
+old_text="i=0; while [ \$i -lt 40 ]; do printf 'old text %097d\\n' \$i; i=\$((i + 1)); done"
+start win-old 110 30 "$old_text; wine '$exe'"
+check "old text in a 110x30 window: the frame, the rest blank" shows win-old "$(frame 1; blank 5)" 0,24
+send esc win-old
+check "old text in a 110x30 window: Esc leaves it all blank" shows win-old "$(blank 30)" 0,0
+check "old text in a 110x30 window: exit 0" ended win-old 0
 
 # --- Input that is not a console ------------------------------------------
 # Keys through a pipe go through the decoder; its end leaves as Esc does.
