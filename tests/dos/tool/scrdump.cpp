@@ -1,6 +1,7 @@
 // SCRDUMP FILE: writes the text screen to FILE as the DOS tests compare it:
 // the 4000 bytes of video memory, then the cursor's column and row (from 0)
-// and the video mode, as the BIOS reports them.
+// and the video mode, as the BIOS reports them. SCRDUMP /XX instead gives
+// every cell the attribute XX (hex), to start a program on other colours.
 #include <cstdint>
 
 namespace {
@@ -40,6 +41,17 @@ int main() {
     tail[len] = 0;
     for (char* p = name; *p; ++p)
         if (*p == ' ' || *p == '\r') *p = 0;
+    if (*name == '/') {
+        auto digit = [](char c) { return static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10); };
+        const unsigned attr = digit(name[1]) << 4 | digit(name[2]);
+        for (int i = 1; i < 4000; i += 2) screen[i] = static_cast<std::uint8_t>(attr);
+        unsigned src = reinterpret_cast<unsigned>(screen), dst = 0, words = 2000;
+        asm volatile("pushw %%es\n\tmov %w3, %%es\n\tcld\n\trep movsw\n\tpopw %%es"
+                     : "+S"(src), "+D"(dst), "+c"(words)
+                     : "r"(0xB800u)
+                     : "memory");
+        return 0;
+    }
     ax = 0x3C00;
     dos_call(ax, 0, 0, reinterpret_cast<unsigned>(name));
     const unsigned handle = ax & 0xFFFF;
