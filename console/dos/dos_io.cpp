@@ -43,7 +43,7 @@ bool DosIo::read(int timeout_ms, Arrival& in) {
             }
             for (int i = 0; i < n; ++i)
                 if (!take(buf[i], in)) return true;
-            if (n < want) break;
+            if (n < want && !after_zero_) break;  // the rest is not there yet, or never
         }
         return true;
     }
