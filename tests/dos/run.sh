@@ -128,8 +128,6 @@ done
   echo "EXIT"
 } >"$work/RUN.BAT"
 cat >"$work/dosbox.conf" <<CONF
-[sdl]
-usescancodes=false
 [cpu]
 cycles=max
 [autoexec]
@@ -183,6 +181,74 @@ for r in "${runs[@]}"; do
     check "$name: after ${prefix:-no keys}, Ctrl-C" same_screen "$i" "$attr"
   fi
 done
+
+# --- Typed keys: DOSBox in a window under Xvfb, keys typed with xdotool,
+# through the BIOS and DOS as a keyboard's are. Ctrl-C ends each run but
+# the last (which Esc ends) with its frame kept.
+typed_keys=("ctrl+c" "Down ctrl+c" "Next ctrl+c" "End ctrl+c" "Escape")
+typed_codes=('\003' '\0P\003' '\0Q\003' '\0O\003' '\033')
+typed_names=("the start screen" "Down" "PageDown" "End" "Esc")
+{
+  echo "@ECHO OFF"
+  for i in "${!typed_keys[@]}"; do
+    printf 'CLS\r\nQDOC\r\nIF ERRORLEVEL 1 ECHO exit code>ET%d.TXT\r\nSCRDUMP T%d.BIN\r\n' "$i" "$i"
+  done
+  echo "EXIT"
+} >"$work/TYPED.BAT"
+sed -e 's/^RUN.BAT$/TYPED.BAT/' "$work/dosbox.conf" >"$work/typed.conf"
+display=:$((100 + $$ % 800))
+Xvfb "$display" -noreset -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$log"' EXIT
+for _ in $(seq 50); do
+  DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break
+  sleep 0.1
+done
+DISPLAY=$display SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$work/typed.conf" -noconsole >"$work/typed.log" 2>&1 &
+box=$!
+appears() {  # file: waits up to 10 s for it
+  local _
+  for _ in $(seq 100); do
+    [ -f "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+window=$(DISPLAY=$display timeout 20 xdotool search --sync --name DOSBox | head -1) || window=
+if [ -n "$window" ]; then
+  DISPLAY=$display xdotool windowfocus --sync "$window"
+  sleep 1.5  # the batch file starts the first run
+  for i in "${!typed_keys[@]}"; do
+    for key in ${typed_keys[i]}; do
+      DISPLAY=$display xdotool key "$key"
+      sleep 0.3
+    done
+    appears "$work/T$i.BIN" || break
+    sleep 0.5  # the next run starts
+  done
+fi
+wait "$box" || true
+kill "$xvfb" 2>/dev/null || true
+typed_screen() {  # index
+  # shellcheck disable=SC2059
+  printf "${typed_codes[$1]}" >"$work/KT$1.TXT"
+  local s="$work/T$1.BIN" m="$work/MT$1.BIN"
+  "$model" "$work/KT$1.TXT" 07 "$m"
+  if [ ! -f "$s" ]; then
+    why="no screen was written (window: ${window:-none}; DOSBox: $(tail -c 300 "$work/typed.log"))"
+    return 1
+  fi
+  why=$(differences "$s" "$m")
+  cmp -s "$s" "$m"
+}
+for i in "${!typed_keys[@]}"; do
+  check "typed keys: ${typed_names[i]} (${typed_keys[i]})" typed_screen "$i"
+done
+typed_exit_zero() {
+  why="ERRORLEVEL 1 or more"
+  [ -f "$work/T4.BIN" ] && [ ! -s "$work/ET4.TXT" ]
+}
+check "typed keys: Esc leaves with exit code 0" typed_exit_zero
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
