@@ -38,13 +38,14 @@ CONF
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf "$work/bench.conf" -noconsole >/dev/null 2>&1
   echo $((($(date +%s%N) - start) / 1000000))
 }
+declare -A ms
 for what in NONE PAGE ROW; do
   times=()
   for _ in 1 2 3; do times+=("$(run $what.TXT)"); done
-  declare "ms_$what=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)"
+  ms[$what]=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
 done
 echo "DOSBox at cycles=fixed $cycles, median of 3 runs of $moves moves each:"
-awk -v n="$ms_NONE" -v p="$ms_PAGE" -v r="$ms_ROW" -v m=$moves 'BEGIN {
+awk -v n="${ms[NONE]}" -v p="${ms[PAGE]}" -v r="${ms[ROW]}" -v m=$moves 'BEGIN {
   printf "  page move (PageDown, PageUp): %.2f ms\n", (p - n) / m
   printf "  one-row move (Down, Up):      %.2f ms\n", (r - n) / m
 }'
