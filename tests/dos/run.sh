@@ -22,7 +22,7 @@ build() {  # what: runs the rest, showing its output only when it fails
     exit 1
   fi
 }
-build QDOC.COM cmake -S . -B "$dos" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake
+build QDOC.COM cmake -S . -B "$dos" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DQDOC_WERROR=ON
 build QDOC.COM cmake --build "$dos" -j "$(nproc)"
 grep -h 'QDOC.COM:' "$log" || true
 build SCRDUMP.COM cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
