@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/dos/video_render.h"
+#include "console/cells/video_render.h"
 #include "console/host.h"
 
 namespace console {

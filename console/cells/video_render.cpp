@@ -1,6 +1,6 @@
 // The DOS frame diff: against video memory itself, so the program keeps no
 // second copy of the screen, and only what changed costs a write.
-#include "console/dos/video_render.h"
+#include "console/cells/video_render.h"
 
 namespace console {
 
