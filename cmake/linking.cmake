@@ -50,12 +50,12 @@ endfunction()
 # program linked static against glibc (its IRELATIVE relocations) and
 # leave it unstripped. Set here, before the programs' directories, whose
 # install rules take CMAKE_STRIP as it is there.
-set(QDOC_OBJCOPY ${CMAKE_OBJCOPY})
+set(QDOC_STRIP_OBJCOPY ${CMAKE_OBJCOPY})
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   find_program(QDOC_GNU_STRIP strip)
   find_program(QDOC_GNU_OBJCOPY objcopy)
   if(QDOC_GNU_STRIP AND QDOC_GNU_OBJCOPY)
     set(CMAKE_STRIP ${QDOC_GNU_STRIP})
-    set(QDOC_OBJCOPY ${QDOC_GNU_OBJCOPY})
+    set(QDOC_STRIP_OBJCOPY ${QDOC_GNU_OBJCOPY})
   endif()
 endif()

@@ -17,10 +17,10 @@ set(QDOC_MAINTAINER "Quillabentrox-doc maintainers <maintainers@quillabentrox.ex
 install(TARGETS quillabentrox-doc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 # A stripped program (--strip, and both packages) loses the compilers'
 # .comment notes too, which strip keeps, as Debian's own packages do.
-if(QDOC_OBJCOPY AND NOT WIN32 AND NOT APPLE)
+if(QDOC_STRIP_OBJCOPY AND NOT WIN32 AND NOT APPLE)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${QDOC_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+      execute_process(COMMAND \"${QDOC_STRIP_OBJCOPY}\" --remove-section=.comment --remove-section=.note
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:quillabentrox-doc>\"
                       COMMAND_ERROR_IS_FATAL ANY)
     endif()" COMPONENT Runtime)

@@ -16,3 +16,9 @@ struct ArgumentsVerdict {
 
 // argv as main() gets it; argv[0] is not looked at.
 ArgumentsVerdict read_arguments(int argc, const char* const* argv);
+
+// What main() calls before the terminal is taken over: writes the answer
+// to the command line and returns the exit status, or returns -1 when the
+// reader is to run. The DOS build's ignores its arguments (it always runs
+// the reader, as DOS programs of its kind did).
+int answer_arguments(int argc, char** argv);
