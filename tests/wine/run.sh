@@ -278,6 +278,20 @@ send esc win-wo
 check "write-only output: Esc leaves the window blank" shows win-wo "$(blank 30)" 0,0
 check "write-only output: exit 0" ended win-wo 0
 
+# --- Arguments: answered without a screen ---------------------------------
+answers() {  # want-status want-first-line argument...
+  local want_status=$1 want_line=$2 status=0 out
+  shift 2
+  out=$(wine "$exe" "$@" </dev/null 2>&1) || status=$?
+  out=$(tr -d '\r' <<<"$out" | head -1)
+  why="status $status, first line '$out'"
+  [ "$status" = "$want_status" ] && [ "$out" = "$want_line" ]
+}
+version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+check "--version under wine" answers 0 "quillabentrox-doc $version" --version
+check "-h under wine" answers 0 "Usage: quillabentrox-doc [-h | --help | -V | --version]" -h
+check "a bad argument under wine: exit 2" answers 2 "quillabentrox-doc: unknown argument '-x'; try 'quillabentrox-doc --help'" -x
+
 # --- Input that is not a console ------------------------------------------
 # Keys through a pipe go through the decoder; its end leaves as Esc does.
 mkfifo "$work/keys"
