@@ -85,8 +85,8 @@ private:
     // Blanks the window right of the frame and below it; what notices
     // painted in the window goes with it.
     void blank_around_frame(CellConsole& con);
-    // Blanks what notices painted in the window, outside keep.
-    void clear_notices(const CellRect& keep, CellConsole& con);
+    // Blanks what notices painted in the window.
+    void clear_notices(CellConsole& con);
     void replay_shifts(const Screen& screen, CellConsole& con);
     void paint(const Screen& screen, CellConsole& con);
     void cursor_to(int col, int row, CellConsole& con);
