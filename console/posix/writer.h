@@ -1,0 +1,33 @@
+// The POSIX host's output: writes that never block in write(), so that a
+// terminal that takes no more cannot hold up a signal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace console::posix {
+
+constexpr int OUT = 1;
+
+// The output's file status flags as found; set before any handler is
+// installed and never changed after.
+extern int out_flags;
+void read_out_flags();
+
+std::int64_t monotonic_ms();
+
+enum class Put { Done, Signal, Late, Closed };
+
+// How far a put() got: the bytes written, and whether the output made it
+// wait for room (a sign that it is stalled).
+struct Progress {
+    std::size_t done = 0;
+    bool waited = false;
+};
+
+// Writes data from progress.done on. Stops early when a signal that must
+// be acted on is pending (heed), at the deadline (monotonic ms, or -1 for
+// none), or when the output is gone. Async-signal-safe.
+Put put(const char* data, std::size_t size, Progress& progress, std::int64_t deadline, bool heed);
+
+}  // namespace console::posix
