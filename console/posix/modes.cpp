@@ -2,6 +2,8 @@
 // every way out.
 #include "console/posix/modes.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace console::posix {
@@ -13,6 +15,13 @@ termios saved_modes{};
 }  // namespace
 
 volatile std::sig_atomic_t raw = 0;
+int job_terminal = -1;
+
+bool in_foreground() {
+    if (job_terminal < 0) return true;
+    const pid_t group = tcgetpgrp(job_terminal);
+    return group < 0 || group == getpgrp();  // not our controlling terminal: no job control on it
+}
 
 bool save_modes() { return tcgetattr(IN, &saved_modes) == 0; }
 

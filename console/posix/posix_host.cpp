@@ -53,8 +53,10 @@ private:
     void enter_raw();
     void take_back();
     void read_size();
-    void hand_back();
-    void suspend();
+    // ending: the program ends right after, and the restore bytes may
+    // outlive it.
+    void hand_back(bool ending);
+    void suspend(int sig);
     [[noreturn]] void die_by(int sig);
     bool send(const std::string& bytes);
 
@@ -62,6 +64,7 @@ private:
     termios raw_modes_{};  // our modes, as the terminal holds them
     bool out_dead_ = false;  // output can no longer be written
     bool out_cut_ = false;   // a signal came while the output made a frame wait
+    bool away_ = false;      // continued in the background: the shell has the terminal
     KeyDecoder decoder_;
     Host host_{*this, &decoder_};
     Renderer renderer_;
@@ -76,11 +79,13 @@ void Terminal::open() {
     // mode built from, and restored to, settings never read would be junk.
     in_tty_ = save_modes();
     out_tty_ = isatty(OUT);
-    read_out_flags();
+    job_terminal = in_tty_ ? IN : out_tty_ ? OUT : -1;
+    open_output(out_tty_);
     make_wake_pipe();
     read_size();
+    hold_signals();
     install_crash_handlers();
-    install_loop_handlers();
+    install_first_handlers();
     drawing = 1;
     enter_raw();
     con_attach(&host_);
@@ -94,7 +99,7 @@ void Terminal::close() {
     renderer_.restore(frame_, screen.cursor_col(), screen.cursor_row());
     if (!send(frame_)) {  // a signal came first: the restore at its end is not out
         if (int sig = ending_pending()) die_by(sig);
-        hand_back();
+        hand_back(true);
     }
     drawing = 0;
     restore_modes(true);
@@ -109,7 +114,11 @@ void Terminal::enter_raw() {
 // The modes are set again only when someone changed them meanwhile, and
 // never with a flush: a SIGCONT can come without any stop, and keys typed
 // ahead must survive it.
+// In the background (bg, or kill %1 sending SIGCONT) it is not taken
+// back at all: the reader waits for the next continue, by fg.
 void Terminal::take_back() {
+    away_ = !in_foreground();
+    if (away_) return;
     drawing = 1;
     if (!in_tty_) return;
     termios now{};
@@ -124,25 +133,35 @@ void Terminal::read_size() {
     // The bytes a crash handler writes, for this size.
     Renderer sized;
     sized.set_size(renderer_.cols(), renderer_.rows());
-    std::string bytes;
+    // CAN first: output dropped on the way out may have cut a sequence,
+    // which would take the bytes that follow as its tail.
+    std::string bytes = "\x18";
     sized.restore(bytes, 1, 0);
     set_restore_bytes(bytes);
 }
 
-void Terminal::show(Screen& screen) { send(renderer_.frame(screen)); }
+void Terminal::show(Screen& screen) {
+    if (!away_) send(renderer_.frame(screen));
+}
 
 bool Terminal::read(int timeout_ms, Arrival& in) {
     if (out_dead_) return false;  // the terminal hung up or a pipe's reader left
     // A signal noted while a frame was written: act on it before waiting.
     if (any_pending()) return true;
-    return wait_input(timeout_ms, in.room / 2, in.bytes) != Wait::Ended;
+    install_other_handlers();
+    if (any_pending()) return true;
+    return wait_input(timeout_ms, away_ ? 0 : in.room / 2, in.bytes) != Wait::Ended;
 }
 
+// An ending signal that came while the reader was stopped (kill %1 sends
+// SIGTERM, then SIGCONT) is acted on before anything else.
 void Terminal::service() {
-    if (int sig = ending_pending()) die_by(sig);
-    if (pending_signal[SIGTSTP]) {
-        pending_signal[SIGTSTP] = 0;
-        suspend();
+    for (;;) {
+        if (int sig = ending_pending()) die_by(sig);
+        const int stop = stop_pending();
+        if (!stop) break;
+        pending_signal[stop] = 0;
+        suspend(stop);
     }
     const bool continued = pending_signal[SIGCONT];
     if (continued) {
@@ -150,27 +169,31 @@ void Terminal::service() {
         take_back();
         renderer_.invalidate();
     }
+    // Whole on every resize, the size the same or not: a resize and one
+    // back can come as one signal, and the terminal may have dropped
+    // cells on the shrink.
     if (pending_signal[SIGWINCH] || continued) {
         pending_signal[SIGWINCH] = 0;
         read_size();
+        renderer_.invalidate();
     }
 }
 
-void Terminal::hand_back() {
-    restore_modes(restore_screen(out_cut_));
+void Terminal::hand_back(bool ending) {
+    if (in_foreground()) restore_modes(restore_screen(out_cut_, ending));
     out_cut_ = false;
     renderer_.invalidate();
 }
 
-void Terminal::suspend() {
-    hand_back();
-    raise_default(SIGTSTP);  // stopped here until continued
-    install(SIGTSTP, on_signal, false);
+void Terminal::suspend(int sig) {
+    hand_back(false);
+    raise_default(sig);  // stopped here until continued
+    install(sig, on_signal, false);
     pending_signal[SIGCONT] = 1;  // take the terminal back even if SIGCONT was caught before
 }
 
 void Terminal::die_by(int sig) {
-    hand_back();
+    hand_back(true);
     raise_default(sig);
     _exit(128 + sig);
 }

@@ -14,9 +14,11 @@ extern volatile std::sig_atomic_t drawing;
 void set_restore_bytes(std::string_view bytes);
 
 // Writes them within a short deadline; when they find no room, drops the
-// output the terminal has not taken and tries once more. False when the
-// output is stuck. Async-signal-safe.
-bool restore_screen(bool output_cut);
+// output the terminal has not taken and tries once more, and then, when
+// the program is about to end (outlive), leaves them to a child that
+// writes them once the output takes them. False when the output is stuck.
+// Async-signal-safe.
+bool restore_screen(bool output_cut, bool outlive);
 
 // Handlers for the signals after which the program cannot go on: the
 // terminal is handed back from the handler itself, on a stack of its own.

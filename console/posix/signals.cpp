@@ -24,18 +24,40 @@ constexpr int ENDING[] = {
 #endif
 };
 
+// The signals a user sends at once, caught before the first frame;
+// those of a crash are caught before them.
+constexpr int FIRST[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
+// Caught once the first frame is out, held till then (the real-time
+// signals too): a signal among them that comes meanwhile waits.
+constexpr int LATER[] = {
+    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// The mask the program was started with, less the crash signals: a fault
+// whose signal is blocked ends the program without its handler.
+sigset_t caller_mask;
+bool others_installed = false;
+
+// Adds the signals caught once the first frame is out.
+void add_later(sigset_t& set) {
+    for (int sig : LATER) sigaddset(&set, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+    sigaddset(&set, SIGWINCH);
+    sigaddset(&set, SIGCONT);
+}
+
 }  // namespace
 
 volatile std::sig_atomic_t pending_signal[NSIG];
 int wake_pipe[2] = {-1, -1};
 
-void make_wake_pipe() {
-    if (pipe(wake_pipe) != 0) return;
-    for (int fd : wake_pipe) {
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-        fcntl(fd, F_SETFL, O_NONBLOCK);  // the pipe is ours alone
-    }
-}
+void make_wake_pipe() { [[maybe_unused]] int r = pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK); }
 
 void drain_wake_pipe() {
     char drain[64];
@@ -54,7 +76,13 @@ int ending_pending() {
     return 0;
 }
 
-bool urgent_pending() { return pending_signal[SIGTSTP] || ending_pending() != 0; }
+int stop_pending() {
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU})
+        if (pending_signal[sig]) return sig;
+    return 0;
+}
+
+bool urgent_pending() { return stop_pending() != 0 || ending_pending() != 0; }
 
 bool any_pending() {
     for (int sig = 1; sig < NSIG; ++sig)
@@ -83,28 +111,49 @@ void raise_default(int sig) {
 }
 
 // A signal ignored when the program started (nohup, a background job)
-// stays so: that choice is the caller's. No SA_RESTART: a signal ends a
-// wait in the kernel instead of resuming it.
+// stays so: that choice is the caller's, and the action the one call
+// returns is put back. No SA_RESTART: a signal ends a wait in the kernel
+// instead of resuming it.
 void install(int sig, void (*handler)(int), bool keep_ignored) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0) return;
-    if (keep_ignored && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) return;
-    struct sigaction sa {};
+    struct sigaction sa {}, old{};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
+    if (sigaction(sig, &sa, &old) != 0) return;
+    if (keep_ignored && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
 }
 
-void install_loop_handlers() {
-    for (int sig : ENDING) install(sig, on_signal, true);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_signal, true);
-    install(SIGTSTP, on_signal, true);
-    // Ours whatever they were: ignoring them ends and stops nothing.
-    install(SIGWINCH, on_signal, false);
-    install(SIGCONT, on_signal, false);
+void hold_signals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : FIRST) sigaddset(&held, sig);
+    add_later(held);
+    sigprocmask(SIG_BLOCK, &held, &caller_mask);
+    for (int sig : CRASH) sigdelset(&caller_mask, sig);
+}
+
+void install_first_handlers() {
+    for (int sig : FIRST) install(sig, on_signal, true);
     // A closed output is an ended session, seen as EPIPE, not a death that
     // would leave the terminal raw.
     std::signal(SIGPIPE, SIG_IGN);
+    sigset_t mask = caller_mask;
+    add_later(mask);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
+void install_other_handlers() {
+    if (others_installed) return;
+    others_installed = true;
+    for (int sig : LATER) install(sig, on_signal, true);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_signal, true);
+    // Ours whatever they were: ignoring them ends and stops nothing.
+    install(SIGWINCH, on_signal, false);
+    install(SIGCONT, on_signal, false);
+    // Never held: held, they would let a reader started in the background
+    // take the terminal raw instead of stopping it.
+    install(SIGTTIN, on_signal, true);
+    install(SIGTTOU, on_signal, true);
+    sigprocmask(SIG_SETMASK, &caller_mask, nullptr);
 }
 
 }  // namespace console::posix

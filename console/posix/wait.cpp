@@ -15,7 +15,7 @@
 namespace console::posix {
 
 Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& bytes) {
-    pollfd p[2] = {{IN, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    pollfd p[2] = {{want > 0 ? IN : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     if (poll(p, 2, timeout_ms) < 0) return Wait::Nothing;  // a signal: serviced before the next wait
     if (p[1].revents) drain_wake_pipe();
     if (!p[0].revents) return Wait::Nothing;

@@ -9,10 +9,14 @@ namespace console::posix {
 
 constexpr int OUT = 1;
 
-// The output's file status flags as found; set before any handler is
+// The descriptor frames go out on: a description of the output of the
+// program's own where it can have one. Set before any handler is
 // installed and never changed after.
-extern int out_flags;
-void read_out_flags();
+extern int out_fd;
+// Chooses it. The shell and its background jobs share standard output's
+// description, so its flags are never changed: a terminal or a pipe is
+// opened afresh, and only that description is made non-blocking.
+void open_output(bool tty);
 
 std::int64_t monotonic_ms();
 

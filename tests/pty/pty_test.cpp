@@ -249,6 +249,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ResizeScript{"StartingSmallThenGrowingDrawsTheFirstPage", {60, 20}, {{{}, "", 0}, {{80, 25}, "", 1}}}),
     CaseName());
 
+// A resize and one back soon after can reach the reader as one SIGWINCH
+// that finds the size unchanged, while the emulator has dropped the cells
+// the shrink cut off: the reader draws the whole frame again all the same.
+TEST(ResizeAndBack, ASigwinchThatFindsTheSizeUnchangedRedrawsTheWholeFrame) {
+    PtySession s(PROGRAM, 80, 25);
+    ASSERT_TRUE(s.press(PGDN));
+    s.screen().resize(60, 20);  // the emulator's side of the shrink and the growth
+    s.screen().resize(80, 25);
+    ASSERT_NE(page_difference(s.screen(), 24), "") << "the shrink dropped no cells";
+    s.send_signal(SIGWINCH);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(page_difference(s.screen(), 24), "");
+}
+
 // ---------------------------------------------------------------------------
 // Ways out
 
@@ -373,14 +387,26 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PipedToFile,
 // ---------------------------------------------------------------------------
 // Job control
 
-TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndFgRedrawsTheSameScreen) {
+struct StopCase {
+    const char* name;
+    std::function<void(PtySession&)> stop;
+    int signal;  // the stop as the shell sees it
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class Stop : public testing::TestWithParam<StopCase> {};
+
+// Ctrl-Z, and the stops that kill can send: each hands the terminal back
+// before stopping, by that same signal.
+TEST_P(Stop, RestoresTheTerminalAndFgRedrawsTheSameScreen) {
+    const StopCase& c = GetParam();
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.press(PGDN));
     int top = 24;
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("suspension " + std::to_string(round));
-        s.type(CTRL_Z);
-        ASSERT_EQ(how(s.wait_status()), stopped_by(SIGTSTP));
+        c.stop(s);
+        ASSERT_EQ(how(s.wait_status()), stopped_by(c.signal));
         s.drain();
         EXPECT_EQ(s.modes_difference(), "") << "while stopped";
         EXPECT_EQ(restored_difference(s.screen()), "") << "while stopped";
@@ -396,6 +422,13 @@ TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndFgRedrawsTheSameScreen) {
     }
     EXPECT_EQ(s.esc_difference(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, Stop,
+                         testing::Values(StopCase{"CtrlZ", [](PtySession& s) { s.type(CTRL_Z); }, SIGTSTP},
+                                         StopCase{"SIGTSTP", [](PtySession& s) { s.send_signal(SIGTSTP); }, SIGTSTP},
+                                         StopCase{"SIGTTIN", [](PtySession& s) { s.send_signal(SIGTTIN); }, SIGTTIN},
+                                         StopCase{"SIGTTOU", [](PtySession& s) { s.send_signal(SIGTTOU); }, SIGTTOU}),
+                         CaseName());
 
 // While stopped the job gets no SIGWINCH (the shell's group has the
 // terminal): after fg the reader has to look at the size afresh.
