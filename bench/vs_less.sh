@@ -23,6 +23,8 @@ if [ "$type" != Release ]; then
 fi
 cmake --build "$build" -j "$(nproc)" --target quillabentrox-doc vs_less pty_floor >/dev/null
 
-# less with its default options and the manual's path; ours takes none.
-exec "$build/bench/vs_less" "$build/viewer/quillabentrox-doc" document/manual.txt \
+# less with its default options and the path of the manual the build
+# compiled in (QDOC_MANUAL may name another); ours takes none.
+manual=$(sed -n 's/^QDOC_MANUAL:[A-Z]*=//p' "$build/CMakeCache.txt")
+exec "$build/bench/vs_less" "$build/viewer/quillabentrox-doc" "$manual" \
   --less "$(command -v less)" --floor "$build/bench/pty_floor" "$@"

@@ -76,18 +76,15 @@ void Screen::set_fg(int colour) { fg_ = static_cast<std::uint8_t>(colour & 15); 
 void Screen::set_bg(int colour) { bg_ = static_cast<std::uint8_t>(colour & 7); }
 
 void Screen::shift_rows(int top, int bottom, int count) {
-    auto row = [&](int r) -> auto& { return cells_[r - 1]; };
-    if (count > 0) {
-        for (int r = top; r <= bottom - count; ++r)
-            for (int c = win_left_; c <= win_right_; ++c) row(r)[c - 1] = row(r + count)[c - 1];
-        for (int r = bottom - count + 1; r <= bottom; ++r)
-            for (int c = win_left_; c <= win_right_; ++c) row(r)[c - 1] = blank();
-    } else {
-        for (int r = bottom; r >= top - count; --r)
-            for (int c = win_left_; c <= win_right_; ++c) row(r)[c - 1] = row(r + count)[c - 1];
-        for (int r = top; r < top - count; ++r)
-            for (int c = win_left_; c <= win_right_; ++c) row(r)[c - 1] = blank();
-    }
+    const Cell fill = blank();
+    shift_block(
+        top, bottom, count,
+        [&](int to, int from) {
+            for (int c = win_left_; c <= win_right_; ++c) cells_[to - 1][c - 1] = cells_[from - 1][c - 1];
+        },
+        [&](int r) {
+            for (int c = win_left_; c <= win_right_; ++c) cells_[r - 1][c - 1] = fill;
+        });
     note_shift(top, bottom, count);
 }
 

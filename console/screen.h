@@ -20,6 +20,11 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// What a cell's character looks like on a screen: printable ASCII as it
+// is, anything else as '?', so no byte of the model can form a
+// terminal's sequence or a console's control character.
+inline char shown_char(std::uint8_t ch) { return ch >= 32 && ch < 127 ? static_cast<char>(ch) : '?'; }
+
 // A block of whole rows moved by a row insert, delete or window scroll.
 // count > 0 moves the rows up (toward top), count < 0 moves them down;
 // the rows it opens are blank in fill's colours.
@@ -29,6 +34,25 @@ struct RowShift {
     int count = 0;
     Cell fill;
 };
+
+// Moves the rows top..bottom of a block by count, up when count > 0 and
+// down when count < 0, as a row delete, insert or scroll does: move(to,
+// from) copies one row over another, open(row) blanks a row the move
+// leaves behind. The model and every renderer's shadow move alike.
+template <typename Move, typename Open>
+void shift_block(int top, int bottom, int count, Move move, Open open) {
+    const int height = bottom - top + 1;
+    const int n = count > 0 ? count : -count;
+    if (n >= height) {
+        for (int r = top; r <= bottom; ++r) open(r);
+    } else if (count > 0) {
+        for (int r = top; r <= bottom - n; ++r) move(r, r + n);
+        for (int r = bottom - n + 1; r <= bottom; ++r) open(r);
+    } else {
+        for (int r = bottom; r >= top + n; --r) move(r, r - n);
+        for (int r = top; r < top + n; ++r) open(r);
+    }
+}
 
 class Screen {
 public:

@@ -3,15 +3,19 @@
 // is checked; a bad one stops the build with its file, line and reason.
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "viewer/viewer.h"
 
 namespace {
 
 constexpr std::size_t MAX_TEXT = 65;
 constexpr int ROW_BYTES = 80;
-constexpr std::size_t TEXT_AREA_ROWS = 23;
+
+using Rows = std::vector<std::string>;
 
 int fail(const std::string& where, const std::string& why) {
     std::cerr << where << ": error: " << why << '\n';
@@ -27,29 +31,38 @@ std::string literal(const std::string& text) {
     return s + "\\n\"";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: make_doc_table manual.txt out.cpp out.h\n";
-        return 2;
-    }
-    const std::string source = argv[1];
+// The file's lines, with row 0 in front; nothing when it cannot be read
+// or its last line is unfinished (both reported).
+std::optional<Rows> read_rows(const std::string& source) {
     std::ifstream in(source, std::ios::binary);
-    if (!in) return fail(source, "cannot be read");
+    if (!in) {
+        fail(source, "cannot be read");
+        return std::nullopt;
+    }
     std::stringstream whole;
     whole << in.rdbuf();
     const std::string text = whole.str();
-    if (!text.empty() && text.back() != '\n') return fail(source, "the last line has no line feed");
+    if (!text.empty() && text.back() != '\n') {
+        fail(source, "the last line has no line feed");
+        return std::nullopt;
+    }
+    Rows rows{""};  // row 0
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        rows.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return rows;
+}
 
-    std::vector<std::string> rows{""};  // row 0
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::string row = text.substr(start, end - start);
-        const std::string where = source + ":" + std::to_string(rows.size());
+// 0 when every row is printable ASCII of at most MAX_TEXT characters and
+// there are enough rows to fill the text area; else the first fault.
+int check_rows(const std::string& source, const Rows& rows) {
+    for (std::size_t n = 1; n < rows.size(); ++n) {
+        const std::string& row = rows[n];
+        const std::string where = source + ":" + std::to_string(n);
         for (std::size_t i = 0; i < row.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(row[i]);
+            const unsigned char c = static_cast<unsigned char>(row[i]);
             if (c < 32 || c > 126)
                 return fail(where + ":" + std::to_string(i + 1),
                             "character " + std::to_string(c) + " is not printable ASCII");
@@ -57,19 +70,25 @@ int main(int argc, char** argv) {
         if (row.size() > MAX_TEXT)
             return fail(where, "row is " + std::to_string(row.size()) + " characters, over " +
                                    std::to_string(MAX_TEXT));
-        rows.push_back(row);
-        start = end + 1;
     }
     const std::size_t file_rows = rows.size() - 1;  // row 0 is the table's, not the file's
-    if (file_rows < TEXT_AREA_ROWS)
+    const std::size_t fewest = static_cast<std::size_t>(TEXT_AREA_ROWS);
+    if (file_rows < fewest)
         return fail(source, "has " + std::to_string(file_rows) + " rows; the reader needs at least " +
-                                std::to_string(TEXT_AREA_ROWS) + " (a whole text area)");
+                                std::to_string(fewest) + " (a whole text area)");
+    return 0;
+}
 
-    std::ofstream cpp(argv[2]), h(argv[3]);
+// The table and its header: the rows, their count and the largest top row.
+int write_table(const Rows& rows, const std::string& cpp_path, const std::string& h_path) {
+    const int count = static_cast<int>(rows.size());
+    std::ofstream cpp(cpp_path), h(h_path);
     h << "// Generated from manual.txt by make_doc_table: do not edit.\n"
          "#pragma once\n\n"
-      << "constexpr int DOC_ROW_COUNT = " << rows.size() << ";\n"
-      << "constexpr int DOC_ROW_BYTES = " << ROW_BYTES << ";\n\n"
+      << "constexpr int DOC_ROW_COUNT = " << count << ";\n"
+      << "constexpr int DOC_ROW_BYTES = " << ROW_BYTES << ";\n"
+      << "// The largest top row: the last text area ends on the last row.\n"
+      << "constexpr int DOC_LAST_TOP = " << count - TEXT_AREA_ROWS << ";\n\n"
       << "// Each row: its text, its line feed, NUL padding. Row 0 is never shown.\n"
          "extern const char doc_rows[DOC_ROW_COUNT][DOC_ROW_BYTES];\n";
     cpp << "// Generated from manual.txt by make_doc_table: do not edit.\n"
@@ -77,6 +96,20 @@ int main(int argc, char** argv) {
            "const char doc_rows[DOC_ROW_COUNT][DOC_ROW_BYTES] = {\n";
     for (const std::string& row : rows) cpp << "    " << literal(row) << ",\n";
     cpp << "};\n";
-    if (!cpp || !h) return fail(argv[2], "cannot be written");
+    if (!cpp) return fail(cpp_path, "cannot be written");
+    if (!h) return fail(h_path, "cannot be written");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: make_doc_table manual.txt out.cpp out.h\n";
+        return 2;
+    }
+    const std::optional<Rows> rows = read_rows(argv[1]);
+    if (!rows) return 1;
+    if (int failed = check_rows(argv[1], *rows)) return failed;
+    return write_table(*rows, argv[2], argv[3]);
 }

@@ -11,6 +11,7 @@
 #define QDOC_FUZZ_NAME "viewer_fuzz"
 #include "fuzz/check.h"
 #include "console/escape/render.h"
+#include "console/notice.h"
 #include "tests/support/manual_rows.h"
 #include "viewer/viewer.h"
 
@@ -100,12 +101,9 @@ void check_fresh_frame(const console::Screen& s, int top) {
 
 // The notice names the window's size as it is now.
 void check_notice(const test_support::VtermScreen& term) {
-    const std::string lines[] = {
-        "The manual needs a window of at least 80x25.",
-        "This window is " + std::to_string(term.cols()) + "x" + std::to_string(term.rows()) + ".",
-    };
-    if (term.cols() < static_cast<int>(lines[0].size()) || term.rows() < 2) return;
-    for (const std::string& line : lines) {
+    const std::vector<console::NoticeLine> lines = console::too_small_notice(term.cols(), term.rows());
+    for (const console::NoticeLine& notice_line : lines) {
+        const std::string& line = notice_line.text;
         bool shown = false;
         for (int r = 1; r <= term.rows() && !shown; ++r) shown = term.row_text(r).find(line) != std::string::npos;
         if (!shown) fail("a window of " + std::to_string(term.cols()) + "x" + std::to_string(term.rows()) +

@@ -12,6 +12,8 @@
 #include "console/host.h"
 #include "console/windows/win_keys.h"
 #include "console/cells/cell_render.h"
+#include "console/notice.h"
+#include "document/doc_rows.h"
 #include "tests/support/scripted_backend.h"
 #include "viewer/viewer.h"
 
@@ -124,21 +126,11 @@ std::string frame_mismatch(FakeConsole& con, const CellRenderer& r, const consol
     return {};
 }
 
-// Empty when the fake shows the too-small notice for the window, centred
-// as the terminal renderer centres it, on a blank window.
+// Empty when the fake shows the too-small notice for the window, on a
+// blank window.
 std::string notice_mismatch(FakeConsole& con, const CellRect& w, std::uint16_t normal) {
     const int cols = w.width(), rows = w.height();
-    const std::string lines[] = {"The manual needs a window of at least 80x25.",
-                                 "This window is " + std::to_string(cols) + "x" + std::to_string(rows) + "."};
-    std::vector<std::string> want(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(cols), ' '));
-    int row = std::max(1, (rows - 2) / 2 + 1);
-    for (const std::string& text : lines) {
-        if (row > rows) break;
-        const std::string shown = text.substr(0, static_cast<std::size_t>(cols));
-        want[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>((cols - static_cast<int>(shown.size())) / 2),
-                                                        shown.size(), shown);
-        ++row;
-    }
+    const std::vector<std::string> want = console::too_small_notice_rows(cols, rows);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const ConsoleCell got = con.cell(w.left + c, w.top + r);
@@ -343,7 +335,7 @@ TEST(CellRender, KeysThatChangeNothingCallNothing) {
         ASSERT_EQ(v.frames.size(), v.script.size() + 1);
         for (std::size_t i = at_end ? 2 : 1; i < v.frames.size(); ++i)
             EXPECT_EQ(v.frames[i], std::vector<Call>{}) << "frame " << i << ": " << describe(v.frames[i]);
-        EXPECT_EQ(v.tops.back(), at_end ? 556 : 1);
+        EXPECT_EQ(v.tops.back(), at_end ? DOC_LAST_TOP : 1);
     }
 }
 
@@ -352,7 +344,7 @@ TEST(CellRender, PageMovesAndJumpsWriteTheTextAreaInOneCall) {
     v.script = {{{vk::pgdn}}, {{vk::end}}, {{vk::pgup}}, {{vk::home}}};
     v.on_frame = [&](const console::Screen& s) { ASSERT_EQ(frame_mismatch(v.con, v.renderer, s), ""); };
     v.run();
-    EXPECT_EQ(v.tops, (std::vector<int>{1, 24, 556, 533, 1}));
+    EXPECT_EQ(v.tops, (std::vector<int>{1, 24, DOC_LAST_TOP, DOC_LAST_TOP - 23, 1}));
     ASSERT_EQ(v.frames.size(), 5u);
     for (std::size_t i = 1; i < 5; ++i) {
         ASSERT_EQ(v.frames[i].size(), 1u) << describe(v.frames[i]);

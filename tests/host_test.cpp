@@ -54,12 +54,17 @@ public:
     }
 };
 
-struct Loop {
-    FakeIo io;
+// The loop over an Io, with the terminal key decoder or, where the host's
+// input is codes already, none.
+template <typename Io>
+struct LoopOver {
+    Io io;
     console::KeyDecoder decoder;
-    console::Host host{io, &decoder};
+    console::Host host;
     console::Screen screen;
     console::CodeQueue queue;
+
+    explicit LoopOver(bool decode = true) : host(io, decode ? &decoder : nullptr) {}
 
     // What the console's get_code does: wait while nothing is queued.
     int take() {
@@ -72,6 +77,7 @@ struct Loop {
         return got;
     }
 };
+using Loop = LoopOver<FakeIo>;
 
 TEST(Host, DecodesBytesAndQueuesReadyCodesInOrder) {
     Loop l;
@@ -149,19 +155,26 @@ TEST(Host, AsksForNoMoreThanTheQueueCanTake) {
             in.bytes.assign(in.room / 2, '\0');  // each NUL is two codes
             return true;
         }
-    } io;
-    console::KeyDecoder decoder;
-    console::Host host{io, &decoder};
-    console::Screen screen;
-    console::CodeQueue queue;
-    queue.push('x');
-    host.poll_input(queue);  // a code is queued: nothing is read
-    EXPECT_EQ(io.room_seen, 0u);
-    queue.clear();
-    host.wait_input(screen, queue);
-    EXPECT_EQ(io.room_seen, static_cast<std::size_t>(console::CodeQueue::CAPACITY));
-    EXPECT_EQ(queue.size(), console::CodeQueue::CAPACITY);
-    EXPECT_EQ(host.dropped(), 0u);
+    };
+    LoopOver<Greedy> l;
+    l.queue.push('x');
+    l.host.poll_input(l.queue);  // a code is queued: nothing is read
+    EXPECT_EQ(l.io.room_seen, 0u);
+    l.queue.clear();
+    l.host.wait_input(l.screen, l.queue);
+    EXPECT_EQ(l.io.room_seen, static_cast<std::size_t>(console::CodeQueue::CAPACITY));
+    EXPECT_EQ(l.queue.size(), console::CodeQueue::CAPACITY);
+    EXPECT_EQ(l.host.dropped(), 0u);
+}
+
+TEST(Host, WithoutADecoderBytesAreCodesAsTheyCome) {
+    // A host whose input is codes already: an extended key's 0 and scan
+    // code, and an Esc that is the key at once, with no quiet time.
+    Loop l(false);
+    l.io.answers = {{0, std::string("\0\x51", 2), {}, false}, {0, "\x1b", {}, false}};
+    EXPECT_EQ(l.take_all(3), (std::vector<int>{0, 81, 27}));
+    EXPECT_EQ(l.io.timeouts, (std::vector<int>{-1, -1}));
+    EXPECT_EQ(l.take(), 27) << "past the end of input every take is Esc";
 }
 
 }  // namespace

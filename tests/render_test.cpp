@@ -6,8 +6,10 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/escape/render.h"
+#include "console/notice.h"
 #include "console/screen.h"
 #include "tests/support/pyte_screen.h"
 #include "tests/support/scripted_backend.h"
@@ -90,6 +92,14 @@ struct Rig {
         renderer.set_size(cols, rows);
     }
     std::string differences() const { return in_both(term, pyte, model); }
+    // Empty when libvterm shows the too-small notice for its size, alone.
+    std::string notice_difference() const {
+        const std::vector<std::string> want = console::too_small_notice_rows(term.cols(), term.rows());
+        for (int r = 1; r <= term.rows(); ++r)
+            if (term.row_text(r) != want[static_cast<std::size_t>(r - 1)])
+                return "row " + std::to_string(r) + ": \"" + term.row_text(r) + "\"";
+        return "";
+    }
 };
 
 }  // namespace
@@ -206,11 +216,15 @@ TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
 
     rig.resize(60, 20);
     rig.frame();
-    const int mid = (20 - 2) / 2 + 1;
-    std::string line1 = rig.term.row_text(mid), line2 = rig.term.row_text(mid + 1);
-    EXPECT_NE(line1.find("The manual needs a window of at least 80x25."), std::string::npos) << line1;
-    EXPECT_NE(line2.find("This window is 60x20."), std::string::npos) << line2;
-    EXPECT_EQ(line2.find_first_not_of(' '), (60 - 21) / 2u);
+    // The wording, once; the screens below take it from the notice itself.
+    const auto lines = console::too_small_notice(60, 20);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "The manual needs a window of at least 80x25.");
+    EXPECT_EQ(lines[1].text, "This window is 60x20.");
+    EXPECT_EQ(lines[0].row, 10);
+    EXPECT_EQ(lines[1].row, 11);
+    EXPECT_EQ(lines[1].col, 1 + (60 - 21) / 2);
+    EXPECT_EQ(rig.notice_difference(), "");
     rig.model.go_to(10, 10);
     rig.model.write("more");
     rig.frame();
@@ -219,7 +233,7 @@ TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
     rig.resize(30, 5);  // narrower than the notice: cut, not wrapped
     rig.frame();
     EXPECT_EQ(rig.term.row_text(2), "The manual needs a window of a");
-    EXPECT_EQ(rig.term.row_text(3), "     This window is 30x5.     ");
+    EXPECT_EQ(rig.notice_difference(), "");
 
     rig.renderer.set_size(0, 0);  // unknown, as on a serial line: taken as 80x25
     EXPECT_EQ(rig.renderer.cols(), 80);

@@ -6,12 +6,18 @@
 #include <random>
 #include <regex>
 
+#include "document/doc_rows.h"
 #include "tests/support/manual_rows.h"
 #include "tests/support/scripted_backend.h"
 #include "viewer/viewer.h"
 
 using namespace test_support;
 namespace k = test_support::key;
+
+// The largest top row of the manual the build compiled in.
+constexpr int LAST = DOC_LAST_TOP;
+// A top row well inside it, from which a page up moves a whole page.
+constexpr int MID = 25 + (LAST - 25) / 2;
 
 namespace {
 
@@ -54,10 +60,10 @@ TEST(Viewer, PageMovesAndJumpsClampToTheDocument) {
         int to;
     };
     const Case cases[] = {
-        {1, k::pgup, 1},     {24, k::pgup, 1},    {25, k::pgup, 2},    {300, k::pgup, 277},
-        {532, k::pgdn, 555}, {533, k::pgdn, 556}, {556, k::pgdn, 556}, {1, k::pgdn, 24},
-        {300, k::home, 1},   {300, k::end, 556},  {556, k::end, 556},  {1, k::home, 1},
-        {556, k::down, 556}, {555, k::down, 556}, {1, k::up, 1},       {2, k::up, 1},
+        {1, k::pgup, 1},     {24, k::pgup, 1},    {25, k::pgup, 2},    {MID, k::pgup, MID - 23},
+        {LAST - 24, k::pgdn, LAST - 1}, {LAST - 23, k::pgdn, LAST}, {LAST, k::pgdn, LAST}, {1, k::pgdn, 24},
+        {MID, k::home, 1},   {MID, k::end, LAST},  {LAST, k::end, LAST},  {1, k::home, 1},
+        {LAST, k::down, LAST}, {LAST - 1, k::down, LAST}, {1, k::up, 1},       {2, k::up, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from " + std::to_string(c.from));
@@ -88,7 +94,7 @@ TEST(Viewer, KeysThatChangeNothingWriteNothing) {
     };
     const Case cases[] = {
         {"the start", {}, {k::home, k::pgup, k::up}, 1},
-        {"the end", {k::end}, {k::end, k::pgdn, k::down}, 556},
+        {"the end", {k::end}, {k::end, k::pgdn, k::down}, LAST},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("at ") + c.limit);
@@ -115,10 +121,10 @@ TEST(Viewer, CodesTypedHardBehindAnotherKeyActOnTheSecondTest) {
     const Case cases[] = {
         {"P behind a key is Down", {{'a', 'P'}}, 2},
         {"H behind a key is Up", {k::pgdn, {'a', 'H'}}, 23},
-        {"I behind a key is PgUp", {k::end, {'a', 'I'}}, 533},
+        {"I behind a key is PgUp", {k::end, {'a', 'I'}}, LAST - 23},
         {"G behind a key is Home", {k::end, {'a', 'G'}}, 1},
         {"Q behind a key is PgDn", {{'a', 'Q'}}, 24},
-        {"O behind a key is End", {{'a', 'O'}}, 556},
+        {"O behind a key is End", {{'a', 'O'}}, LAST},
         {"Esc behind a key is ignored", {{'a', 27}, k::down}, 2},
         {"a key before an arrow eats its 0; the scan code is lost", {{'a', 0, 80}}, 1},
     };
@@ -141,19 +147,21 @@ TEST(Viewer, EscWithUpWaitingClearsOnlyTheReducedWindow) {
 }
 
 TEST(Viewer, EveryTopRowOneRowAtATimeBothWays) {
+    // Down from the top to the end and five steps past it, then as many up.
+    const int steps = LAST + 4;
     std::vector<Burst> script;
-    for (int i = 0; i < 560; ++i) script.push_back(k::down);
-    for (int i = 0; i < 560; ++i) script.push_back(k::up);
+    for (int i = 0; i < steps; ++i) script.push_back(k::down);
+    for (int i = 0; i < steps; ++i) script.push_back(k::up);
     ViewerRun run(script);
-    ASSERT_EQ(run.tops.size(), 1121u);
-    for (int i = 0; i <= 1120; ++i) {
-        int want = i <= 555 ? 1 + i : i <= 560 ? 556 : std::max(1, 556 - (i - 560));
+    ASSERT_EQ(run.tops.size(), static_cast<std::size_t>(2 * steps + 1));
+    for (int i = 0; i <= 2 * steps; ++i) {
+        int want = i <= LAST - 1 ? 1 + i : i <= steps ? LAST : std::max(1, LAST - (i - steps));
         ASSERT_EQ(run.tops[i], want) << i;
     }
     // A one-row move costs the new row's text and a few bytes: one
     // scroll, the row, the cursor park.
     const auto& rows = manual_rows();
-    for (int i = 1; i <= 1120; ++i) {
+    for (int i = 1; i <= 2 * steps; ++i) {
         const std::string& f = run.backend.frames[i];
         if (run.tops[i] == run.tops[i - 1]) {
             EXPECT_EQ(f, "") << i;

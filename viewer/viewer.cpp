@@ -18,7 +18,7 @@ constexpr int LIGHT_GRAY = 7;
 }  // namespace
 
 void viewer_main() {
-    last_top = DOC_ROW_COUNT - TEXT_AREA_ROWS;
+    last_top = DOC_LAST_TOP;
     draw_frame();
     run_viewer();
     con_clear();
@@ -55,7 +55,7 @@ void read_key() {
 }
 
 void run_viewer() {
-    while (key_code != 27) {
+    while (key_code != ESC_CODE) {
         con_window(1, 1, 80, 25);
         if (drawn_top != top_row) {
             repaint_text_area();
@@ -63,13 +63,13 @@ void run_viewer() {
         }
         con_goto(1, 25);
         read_key();
-        if (ext_code == 80) scroll_down_one();
-        if (ext_code == 72) scroll_up_one();
-        if (ext_code == 73) top_row = static_cast<std::int16_t>(top_row - TEXT_AREA_ROWS);
-        if (ext_code == 71) top_row = 1;
+        if (ext_code == SCAN_DOWN) scroll_down_one();
+        if (ext_code == SCAN_UP) scroll_up_one();
+        if (ext_code == SCAN_PGUP) top_row = static_cast<std::int16_t>(top_row - TEXT_AREA_ROWS);
+        if (ext_code == SCAN_HOME) top_row = 1;
         if (top_row < 1) top_row = 1;
-        if (ext_code == 81) top_row = static_cast<std::int16_t>(top_row + TEXT_AREA_ROWS);
-        if (ext_code == 79) top_row = last_top;
+        if (ext_code == SCAN_PGDN) top_row = static_cast<std::int16_t>(top_row + TEXT_AREA_ROWS);
+        if (ext_code == SCAN_END) top_row = last_top;
         if (top_row > last_top) top_row = last_top;
     }
 }

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <string>
-
-#include "console/escape/render.h"
+#include "console/notice.h"
 
 namespace console {
 namespace {
@@ -57,20 +55,13 @@ void CellRenderer::notice(CellConsole& con) {
     valid_ = false;
     const int cols = window_.width(), rows = window_.height();
     cells_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), ConsoleCell{' ', normal_});
-    const std::string lines[] = {
-        "The manual needs a window of at least 80x25.",
-        "This window is " + std::to_string(cols) + "x" + std::to_string(rows) + ".",
-    };
-    // Placed as the terminal renderer places it: centred, cut to the width.
-    int row = std::max(1, (rows - 2) / 2 + 1), end_col = 1, end_row = row;
-    for (const std::string& text : lines) {
-        if (row > rows) break;
-        const int len = std::min(cols, static_cast<int>(text.size()));
-        const int col = (cols - len) / 2 + 1;
-        for (int i = 0; i < len; ++i)
-            cells_[static_cast<std::size_t>((row - 1) * cols + col - 1 + i)].ch = static_cast<unsigned char>(text[i]);
-        end_col = std::min(cols, col + len);
-        end_row = row++;
+    int end_col = 1, end_row = 1;
+    for (const NoticeLine& line : too_small_notice(cols, rows)) {
+        for (std::size_t i = 0; i < line.text.size(); ++i)
+            cells_[static_cast<std::size_t>((line.row - 1) * cols + line.col - 1) + i].ch =
+                static_cast<unsigned char>(line.text[i]);
+        end_col = std::min(cols, line.col + static_cast<int>(line.text.size()));
+        end_row = line.row;
     }
     con.write(window_, cells_.data());
     if (std::find(notices_.begin(), notices_.end(), window_) == notices_.end()) notices_.push_back(window_);
@@ -141,16 +132,9 @@ void CellRenderer::replay_shifts(const Screen& screen, CellConsole& con) {
         // writing at least a row's worth of cells.
         const std::array<Row, SCREEN_ROWS> before = shadow_;
         const int cost_still = differing(screen, s.top, s.bottom);
-        Row opened;
-        opened.fill(fill);
-        const auto first = shadow_.begin() + (s.top - 1), last = shadow_.begin() + s.bottom;
-        if (s.count > 0) {
-            std::copy(first + n, last, first);
-            std::fill(last - n, last, opened);
-        } else {
-            std::copy_backward(first, last - n, last);
-            std::fill(first, first + n, opened);
-        }
+        shift_block(
+            s.top, s.bottom, s.count, [&](int to, int from) { shadow_[to - 1] = shadow_[from - 1]; },
+            [&](int r) { shadow_[r - 1].fill(fill); });
         if (differing(screen, s.top, s.bottom) + SCREEN_COLS > cost_still) {
             shadow_ = before;
             continue;

@@ -20,7 +20,7 @@ void emit_extended(Key key, int mods, KeyDecoder::Codes& out) {
     }
 }
 
-Key tilde_key(int n, int& mods) {
+Key key_of_tilde(int n, int& mods) {
     switch (n) {
         case 1: case 7: return HOME;
         case 2: return INS;
@@ -40,7 +40,7 @@ Key tilde_key(int n, int& mods) {
     }
 }
 
-Key letter_key(std::uint8_t final_byte) {
+Key key_of_letter(std::uint8_t final_byte) {
     switch (final_byte) {
         case 'A': return UP;
         case 'B': return DOWN;
@@ -242,56 +242,83 @@ void KeyDecoder::sequence_byte(std::uint8_t byte, Codes& out) {
     }
 }
 
+// A CSI or SS3 sequence is complete: the first family that claims it
+// says what key it is, if any.
 void KeyDecoder::finish_sequence(std::uint8_t final_byte, Codes& out) {
-    const bool ss3 = state_ == State::ss3;
+    const Ending e{state_ == State::ss3, final_byte, alt_ ? MOD_ALT : 0};
     state_ = State::ground;
-    int mods = alt_ ? MOD_ALT : 0;
     alt_ = false;
     if (unknown_) return;
-    const int p0 = param_count_ >= 1 ? params_[0] : 0;
-    const int p1 = param_count_ >= 2 ? params_[1] : 0;
+    if (linux_function_prefix(e)) return;
+    if (tilde_key(e, out)) return;
+    if (back_tab(e, out)) return;
+    if (rxvt_arrow(e, out)) return;
+    if (keypad_key(e, out)) return;
+    letter_key(e, out);
+}
 
-    if (!ss3 && final_byte == '[' && param_count_ == 0) {  // Linux console F1..F5
-        state_ = State::linux_fn;
-        alt_ = mods != 0;
-        return;
+int KeyDecoder::param(int i) const { return param_count_ > i ? params_[i] : 0; }
+
+// Linux console F1..F5: CSI [ and a letter still to come.
+bool KeyDecoder::linux_function_prefix(const Ending& e) {
+    if (e.ss3 || e.final_byte != '[' || param_count_ != 0) return false;
+    state_ = State::linux_fn;
+    alt_ = e.mods != 0;
+    return true;
+}
+
+// CSI n ~ and rxvt's Shift, Ctrl and Ctrl+Shift forms (CSI n $, ^, @);
+// xterm's modifier as a second parameter.
+bool KeyDecoder::tilde_key(const Ending& e, Codes& out) const {
+    const std::uint8_t f = e.final_byte;
+    if (e.ss3 || (f != '~' && f != '$' && f != '^' && f != '@')) return false;
+    int mods = e.mods;
+    if (param_count_ == 2 && f == '~') mods |= mods_of(param(1));
+    else if (param_count_ != 1) return true;  // no key
+    if (f == '$') mods |= MOD_SHIFT;
+    if (f == '^') mods |= MOD_CTRL;
+    if (f == '@') mods |= MOD_CTRL | MOD_SHIFT;
+    const Key key = key_of_tilde(param(0), mods);  // rxvt's Shift+F3..F10 add Shift
+    emit_extended(key, mods, out);
+    return true;
+}
+
+// Shift+Tab (CSI Z).
+bool KeyDecoder::back_tab(const Ending& e, Codes& out) const {
+    if (e.ss3 || e.final_byte != 'Z' || param_count_ != 0) return false;
+    out.push_back(0);
+    out.push_back(15);
+    return true;
+}
+
+// rxvt: CSI a..d are Shift+arrows, SS3 a..d Ctrl+arrows.
+bool KeyDecoder::rxvt_arrow(const Ending& e, Codes& out) const {
+    if (e.final_byte < 'a' || e.final_byte > 'd' || param_count_ != 0) return false;
+    static constexpr Key ARROWS[] = {UP, DOWN, RIGHT, LEFT};
+    emit_extended(ARROWS[e.final_byte - 'a'], e.mods | (e.ss3 ? MOD_CTRL : MOD_SHIFT), out);
+    return true;
+}
+
+// The keypad in application mode (SS3 M, SS3 j..y).
+bool KeyDecoder::keypad_key(const Ending& e, Codes& out) const {
+    if (!e.ss3 || param_count_ != 0) return false;
+    static constexpr char KEYPAD[] = "*+,-./0123456789";
+    if (e.final_byte == 'M') {
+        out.push_back(13);
+        return true;
     }
-    if (!ss3 && (final_byte == '~' || final_byte == '$' || final_byte == '^' || final_byte == '@')) {
-        if (param_count_ == 2 && final_byte == '~') mods |= mods_of(p1);
-        else if (param_count_ != 1) return;
-        if (final_byte == '$') mods |= MOD_SHIFT;
-        if (final_byte == '^') mods |= MOD_CTRL;
-        if (final_byte == '@') mods |= MOD_CTRL | MOD_SHIFT;
-        emit_extended(tilde_key(p0, mods), mods, out);
-        return;
-    }
-    if (!ss3 && final_byte == 'Z' && param_count_ == 0) {  // Shift+Tab
-        out.push_back(0);
-        out.push_back(15);
-        return;
-    }
-    // rxvt: CSI a..d are Shift+arrows, SS3 a..d Ctrl+arrows.
-    if (final_byte >= 'a' && final_byte <= 'd' && param_count_ == 0) {
-        static constexpr Key ARROWS[] = {UP, DOWN, RIGHT, LEFT};
-        emit_extended(ARROWS[final_byte - 'a'], mods | (ss3 ? MOD_CTRL : MOD_SHIFT), out);
-        return;
-    }
-    if (ss3 && param_count_ == 0) {  // the keypad in application mode
-        static constexpr char KEYPAD[] = "*+,-./0123456789";
-        if (final_byte == 'M') {
-            out.push_back(13);
-            return;
-        }
-        if (final_byte >= 'j' && final_byte <= 'y') {
-            out.push_back(static_cast<std::uint8_t>(KEYPAD[final_byte - 'j']));
-            return;
-        }
-    }
-    // Letter keys: no parameters, "1;m", or (SS3) a lone modifier "m".
-    if (param_count_ == 2 && p0 <= 1) mods |= mods_of(p1);
-    else if (ss3 && param_count_ == 1) mods |= mods_of(p0);
+    if (e.final_byte < 'j' || e.final_byte > 'y') return false;
+    out.push_back(static_cast<std::uint8_t>(KEYPAD[e.final_byte - 'j']));
+    return true;
+}
+
+// Letter keys: no parameters, "1;m", or (SS3) a lone modifier "m".
+void KeyDecoder::letter_key(const Ending& e, Codes& out) const {
+    int mods = e.mods;
+    if (param_count_ == 2 && param(0) <= 1) mods |= mods_of(param(1));
+    else if (e.ss3 && param_count_ == 1) mods |= mods_of(param(0));
     else if (param_count_ != 0) return;  // e.g. a cursor position report
-    emit_extended(letter_key(final_byte), mods, out);
+    emit_extended(key_of_letter(e.final_byte), mods, out);
 }
 
 }  // namespace console

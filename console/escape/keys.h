@@ -34,7 +34,22 @@ private:
     void ground_byte(std::uint8_t byte, Codes& out);
     void esc_byte(std::uint8_t byte, Codes& out);
     void sequence_byte(std::uint8_t byte, Codes& out);
+    // How a CSI or SS3 sequence ended: its kind, final byte and the Alt
+    // of an ESC before it.
+    struct Ending {
+        bool ss3;
+        std::uint8_t final_byte;
+        int mods;
+    };
     void finish_sequence(std::uint8_t final_byte, Codes& out);
+    int param(int i) const;  // 0 where absent
+    // The families of sequence, each true when the sequence is its own.
+    bool linux_function_prefix(const Ending& e);
+    bool tilde_key(const Ending& e, Codes& out) const;
+    bool back_tab(const Ending& e, Codes& out) const;
+    bool rxvt_arrow(const Ending& e, Codes& out) const;
+    bool keypad_key(const Ending& e, Codes& out) const;
+    void letter_key(const Ending& e, Codes& out) const;
     void utf8_byte(std::uint8_t byte, Codes& out);
     void string_byte(std::uint8_t byte, Codes& out);
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/notice.h"
+
 namespace console {
 namespace {
 
@@ -101,17 +103,9 @@ void Renderer::notice(std::string& out) {
     valid_ = false;
     shown_notice_cols_ = cols_;
     shown_notice_rows_ = rows_;
-    const std::string lines[] = {
-        "The manual needs a window of at least 80x25.",
-        "This window is " + std::to_string(cols_) + "x" + std::to_string(rows_) + ".",
-    };
-    int row = std::max(1, (rows_ - 2) / 2 + 1);
-    for (const std::string& text : lines) {
-        if (row > rows_) break;
-        std::string shown = text.substr(0, static_cast<std::size_t>(cols_));
-        csi(out, 'H', row, (cols_ - static_cast<int>(shown.size())) / 2 + 1);
-        out += shown;
-        ++row;
+    for (const NoticeLine& line : too_small_notice(cols_, rows_)) {
+        csi(out, 'H', line.row, line.col);
+        out += line.text;
     }
     row_known_ = col_known_ = false;
 }
@@ -182,15 +176,9 @@ void Renderer::replay_shifts(const Screen& screen, std::string& out) {
 bool Renderer::shift_shadow(const Screen& screen, const RowShift& s, const Cell& opened) {
     before_ = shadow_;
     const int cost_still = paint_bytes(screen, s.top, s.bottom);
-    const int n = std::abs(s.count);
-    auto& sh = shadow_;
-    if (s.count > 0) {
-        for (int r = s.top; r <= s.bottom - n; ++r) sh[r - 1] = sh[r - 1 + n];
-        for (int r = s.bottom - n + 1; r <= s.bottom; ++r) sh[r - 1].fill(opened);
-    } else {
-        for (int r = s.bottom; r >= s.top + n; --r) sh[r - 1] = sh[r - 1 - n];
-        for (int r = s.top; r < s.top + n; ++r) sh[r - 1].fill(opened);
-    }
+    shift_block(
+        s.top, s.bottom, s.count, [&](int to, int from) { shadow_[to - 1] = shadow_[from - 1]; },
+        [&](int r) { shadow_[r - 1].fill(opened); });
     if (paint_bytes(screen, s.top, s.bottom) + SCROLL_BYTES < cost_still) return true;
     shadow_ = before_;
     return false;
@@ -398,79 +386,101 @@ bool Renderer::lf_safe() const {
     return region_known_ && row_known_ && cur_row_ < region_bottom_;
 }
 
+// The ways from the cursor to (col, row), one a rule. Each appends its
+// bytes to c and says whether it applies: only when what it starts from
+// is known.
+
+bool Renderer::on_row(int row) const { return row_known_ && row == cur_row_; }
+bool Renderer::off_row(int row) const { return row_known_ && row != cur_row_; }
+bool Renderer::at_col(int col) const { return col_known_ && col == cur_col_; }
+
+// Carriage return: to column 1 of this row, in one byte.
+bool Renderer::by_carriage_return(int col, int row, std::string& c) const {
+    if (!on_row(row) || col != 1) return false;
+    c += '\r';
+    return true;
+}
+
+// Write again the cells in between, a byte each, when they are in the
+// current colours (more than MAX_GAP never beat a skip).
+bool Renderer::by_rewriting(int col, int row, std::string& c) const {
+    if (!on_row(row) || !col_known_ || !pen_known_ || col <= cur_col_ || col - cur_col_ > MAX_GAP) return false;
+    for (int k = cur_col_; k < col; ++k) {
+        const Cell& was = shadow_[row - 1][k - 1];
+        if (!(Pen{was.fg, was.bg} == pen_)) return false;
+        c += shown_char(was.ch);
+    }
+    return true;
+}
+
+// Cursor forward or back by columns (CUF, CUB).
+bool Renderer::by_columns(int col, int row, std::string& c) const {
+    if (!on_row(row) || !col_known_) return false;
+    csi(c, col > cur_col_ ? 'C' : 'D', std::abs(col - cur_col_));
+    return true;
+}
+
+// To the column, wherever the cursor is on the row (CHA).
+bool Renderer::by_column(int col, int row, std::string& c) const {
+    if (!on_row(row)) return false;
+    csi(c, 'G', col);
+    return true;
+}
+
+// Line feed: one row down. Output translation may turn it into CR LF, so
+// the column after it is known only when it is 1 or set anew (CHA).
+bool Renderer::by_line_feed(int col, int row, std::string& c) const {
+    if (!off_row(row) || row != cur_row_ + 1 || !lf_safe()) return false;
+    if (col == 1) {
+        if (!at_col(col)) c += '\r';
+        c += '\n';
+    } else {
+        c += '\n';
+        csi(c, 'G', col);
+    }
+    return true;
+}
+
+// Straight up or down (CUU, CUD), the column kept.
+bool Renderer::by_rows(int col, int row, std::string& c) const {
+    if (!off_row(row) || !vertical_ok(row) || !at_col(col)) return false;
+    csi(c, row > cur_row_ ? 'B' : 'A', std::abs(row - cur_row_));
+    return true;
+}
+
+// Up or down, then to the column: a carriage return first for column 1,
+// CHA after for any other.
+bool Renderer::by_rows_then_column(int col, int row, std::string& c) const {
+    if (!off_row(row) || !vertical_ok(row) || at_col(col)) return false;
+    if (col == 1) c += '\r';
+    csi(c, row > cur_row_ ? 'B' : 'A', std::abs(row - cur_row_));
+    if (col != 1) csi(c, 'G', col);
+    return true;
+}
+
+// Anywhere, from anywhere (CUP).
+bool Renderer::by_position(int col, int row, std::string& c) const {
+    csi(c, 'H', row, col);
+    return true;
+}
+
 // The cheapest bytes from the cursor to (col, row), into s: nothing when
-// it is there. Each rule below is one way there, tried only when what it
-// starts from is known; they come cheapest first, as far as that can be
-// told before counting digits, and of equal lengths the first one wins.
+// it is there. The rules come cheapest first, as far as that can be told
+// before counting digits, and of equal lengths the first one wins.
 void Renderer::motion(int col, int row, std::string& s) const {
     s.clear();
-    const bool col_here = col_known_ && col == cur_col_;
-    if (row_known_ && row == cur_row_ && col_here) return;  // already there
-    std::string c;  // a candidate
-    auto offer = [&] {
-        if (s.empty() || c.size() < s.size()) s = c;
+    if (on_row(row) && at_col(col)) return;  // already there
+    using Rule = bool (Renderer::*)(int, int, std::string&) const;
+    static constexpr Rule RULES[] = {
+        &Renderer::by_carriage_return, &Renderer::by_rewriting, &Renderer::by_columns,
+        &Renderer::by_column,          &Renderer::by_line_feed, &Renderer::by_rows,
+        &Renderer::by_rows_then_column, &Renderer::by_position,
     };
-    if (row_known_ && row == cur_row_) {
-        // Carriage return: to column 1 of this row, in one byte.
-        if (col == 1) {
-            s.assign(1, '\r');
-            return;
-        }
-        // Write again the cells in between, a byte each, when they are in
-        // the current colours (more than MAX_GAP never beat a skip).
-        if (col_known_ && pen_known_ && col > cur_col_ && col - cur_col_ <= MAX_GAP) {
-            c.clear();
-            for (int k = cur_col_; k < col; ++k) {
-                const Cell& was = shadow_[row - 1][k - 1];
-                if (!(Pen{was.fg, was.bg} == pen_)) break;
-                c += shown_char(was.ch);
-            }
-            if (static_cast<int>(c.size()) == col - cur_col_) offer();
-        }
-        // Cursor forward or back by columns (CUF, CUB).
-        if (col_known_) {
-            c.clear();
-            csi(c, col > cur_col_ ? 'C' : 'D', std::abs(col - cur_col_));
-            offer();
-        }
-        // To the column, wherever the cursor is on the row (CHA).
+    std::string c;  // a candidate
+    for (Rule rule : RULES) {
         c.clear();
-        csi(c, 'G', col);
-        offer();
-    } else if (row_known_) {
-        // Line feed: one row down. Output translation may turn it into
-        // CR LF, so the column after it is known only when it is 1 or set
-        // anew (CHA).
-        if (row == cur_row_ + 1 && lf_safe()) {
-            if (col == 1) {
-                c.assign(col_here ? 0 : 1, '\r');
-                c += '\n';
-            } else {
-                c.assign(1, '\n');
-                csi(c, 'G', col);
-            }
-            offer();
-        }
-        // Straight up or down (CUU, CUD), the column kept.
-        const char way = row > cur_row_ ? 'B' : 'A';
-        if (vertical_ok(row) && col_here) {
-            c.clear();
-            csi(c, way, std::abs(row - cur_row_));
-            offer();
-        }
-        // Up or down, then to the column: a carriage return first for
-        // column 1, CHA after for any other.
-        if (vertical_ok(row) && !col_here) {
-            c.assign(col == 1 ? 1 : 0, '\r');
-            csi(c, way, std::abs(row - cur_row_));
-            if (col != 1) csi(c, 'G', col);
-            offer();
-        }
+        if ((this->*rule)(col, row, c) && (s.empty() || c.size() < s.size())) s = c;
     }
-    // Anywhere, from anywhere (CUP).
-    c.clear();
-    csi(c, 'H', row, col);
-    offer();
 }
 
 void Renderer::move(int col, int row, std::string& out) {

@@ -66,8 +66,19 @@ private:
     void put(const Cell* row_cells, int first, int last, int row, std::string& out);
     void set_pen(Pen pen, std::string& out);
 
-    // Cursor motion.
+    // Cursor motion: the cheapest of the rules that apply.
     void motion(int col, int row, std::string& s) const;
+    bool on_row(int row) const;  // the cursor is known to be on it
+    bool off_row(int row) const;  // known to be on another
+    bool at_col(int col) const;  // known to be in it
+    bool by_carriage_return(int col, int row, std::string& c) const;
+    bool by_rewriting(int col, int row, std::string& c) const;
+    bool by_columns(int col, int row, std::string& c) const;
+    bool by_column(int col, int row, std::string& c) const;
+    bool by_line_feed(int col, int row, std::string& c) const;
+    bool by_rows(int col, int row, std::string& c) const;
+    bool by_rows_then_column(int col, int row, std::string& c) const;
+    bool by_position(int col, int row, std::string& c) const;
     void move(int col, int row, std::string& out);
     bool vertical_ok(int row) const;
     bool lf_safe() const;
@@ -90,9 +101,5 @@ private:
     bool region_known_ = false;
     int region_top_ = 1, region_bottom_ = SCREEN_ROWS;
 };
-
-// What a cell's character looks like on the wire: printable ASCII as it
-// is, anything else as '?', so no byte of the model can form a sequence.
-inline char shown_char(std::uint8_t ch) { return ch >= 32 && ch < 127 ? static_cast<char>(ch) : '?'; }
 
 }  // namespace console

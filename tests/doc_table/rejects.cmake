@@ -51,5 +51,12 @@ function(expect_accepted name rows)
   if(NOT header MATCHES "DOC_ROW_COUNT = ${table_rows};")
     message(FATAL_ERROR "${name}: wrong row count in ${header}")
   endif()
+  # The last text area ends on the last row: the largest top row is the
+  # file's rows less a text area, plus one.
+  math(EXPR last_top "${rows} - ${fewest} + 1")
+  if(NOT header MATCHES "DOC_LAST_TOP = ${last_top};")
+    message(FATAL_ERROR "${name}: wrong largest top row in ${header}")
+  endif()
 endfunction()
 expect_accepted(smallest ${fewest})
+expect_accepted(two_text_areas 46)

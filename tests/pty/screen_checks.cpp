@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "console/notice.h"
 #include "tests/pty/pty_session.h"
 #include "tests/support/manual_rows.h"
 
@@ -80,10 +81,10 @@ std::string final_clear_difference(const VtermScreen& t) {
 
 std::string notice_difference(const VtermScreen& t) {
     const int cols = t.cols(), rows = t.rows();
-    std::vector<std::string> lines = {"The manual needs a window of at least 80x25.",
-                                      "This window is " + std::to_string(cols) + "x" + std::to_string(rows) + "."};
-    lines.resize(std::min<std::size_t>(lines.size(), static_cast<std::size_t>(rows)));
-    for (std::string& line : lines) line = line.substr(0, static_cast<std::size_t>(cols));
+    // The text from the notice itself; where it stands is checked here
+    // on its own terms, centred both ways.
+    std::vector<std::string> lines;
+    for (const console::NoticeLine& line : console::too_small_notice(cols, rows)) lines.push_back(line.text);
     const std::string blank(static_cast<std::size_t>(cols), ' ');
     int first = 1;
     while (first <= rows && t.row_text(first) == blank) ++first;

@@ -69,7 +69,9 @@ wineserver -p
 wineboot -i >/dev/null 2>&1 || true
 
 # --- Expected screens ---------------------------------------------------
-mapfile -t manual <document/manual.txt
+# The manual the Windows build compiled in (QDOC_MANUAL may name another).
+manual_file=$(sed -n 's/^QDOC_MANUAL:[A-Z]*=//p' "$win/CMakeCache.txt")
+mapfile -t manual <"$manual_file"
 title=$(sed -n 's/.*TITLE_TEXT = "\(.*\)";.*/\1/p' viewer/viewer.h)
 help=$(sed -n 's/.*KEY_HELP_TEXT = "\(.*\)";.*/\1/p' viewer/viewer.h)
 last_top=$((${#manual[@]} - 22))
@@ -211,10 +213,18 @@ check "Ctrl-C in the Unix build: the same screen" shows unix-int "$kept" 0,24
 check "Ctrl-C in the Unix build: ended by SIGINT" ended unix-int 130
 
 # --- Windows of other sizes ----------------------------------------------
+# The notice as the Unix build shows it in a window of the same size.
 start win-small 79 25 "wine '$exe'"
-small=$(blank 11; echo "                 The manual needs a window of at least 80x25."
-  echo "                             This window is 79x25."; blank 12)
-check "a 79x25 window gets the notice" shows win-small "$small" 50,12
+start unix-small 79 25 "'$native'"
+notice_shown() {  # name: the Unix build's notice is up in that pane
+  local until=$((SECONDS + 30))
+  until [ "$(screen "$1" | grep -c 'window')" -ge 2 ] || ((SECONDS >= until)); do sleep 0.02; done
+  why="pane $1 shows no notice"
+  ((SECONDS < until))
+}
+check "the Unix build shows the notice in a 79x25 window" notice_shown unix-small
+check "a 79x25 window gets the notice" shows win-small "$(screen unix-small)" "$(cursor unix-small)"
+send esc unix-small
 send esc win-small
 check "leaving the notice: blank, exit 0" shows win-small "$(blank 25)" 0,0
 check "leaving the notice: status 0" ended win-small 0
