@@ -140,15 +140,18 @@ void Terminal::read_size() {
     set_restore_bytes(bytes);
 }
 
+// Start-up leaves the handlers that need not be there for the first
+// frame until it is out.
 void Terminal::show(Screen& screen) {
     if (!away_) send(renderer_.frame(screen));
+    install_other_handlers();
 }
 
 bool Terminal::read(int timeout_ms, Arrival& in) {
     if (out_dead_) return false;  // the terminal hung up or a pipe's reader left
     // A signal noted while a frame was written: act on it before waiting.
     if (any_pending()) return true;
-    install_other_handlers();
+    if (timeout_ms != 0) install_other_handlers();  // a wait that may last: see show()
     if (any_pending()) return true;
     return wait_input(timeout_ms, away_ ? 0 : in.room / 2, in.bytes) != Wait::Ended;
 }

@@ -7,7 +7,10 @@
 #include <cctype>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -327,6 +330,61 @@ INSTANTIATE_TEST_SUITE_P(CrashSignals, Exit,
                          testing::ValuesIn(sent({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS},
                                                 {without_sanitizer_handlers()})),
                          CaseName());
+
+// The signals the manual page says cannot be caught: the numbers in the
+// paragraph of its SIGNALS section that says so.
+std::set<int> signals_the_page_says_cannot_be_caught() {
+    std::ifstream in(QDOC_MAN_PAGE);
+    std::stringstream page;
+    page << in.rdbuf();
+    std::string text = page.str();
+    const std::size_t section = text.find(".SH SIGNALS");
+    std::set<int> numbers;
+    if (section == std::string::npos) return numbers;
+    text = text.substr(section, text.find("\n.SH ", section + 1) - section);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find("\n.PP", start), text.size());
+        const std::string paragraph = text.substr(start, end - start);
+        if (paragraph.find("cannot be caught") != std::string::npos) {
+            for (std::size_t i = 0; i < paragraph.size();) {
+                if (!std::isdigit(static_cast<unsigned char>(paragraph[i]))) {
+                    ++i;
+                    continue;
+                }
+                std::size_t used = 0;
+                numbers.insert(std::stoi(paragraph.substr(i), &used));
+                i += used;
+            }
+        }
+        start = end + 1;
+    }
+    return numbers;
+}
+
+class SignalByNumber : public testing::TestWithParam<int> {};
+
+// Each signal from 32 up, which end the program by default: the
+// terminal is restored as the manual page promises, except for those the
+// page says cannot be caught, and those really are not.
+TEST_P(SignalByNumber, EndsTheReaderAsTheManualPageSays) {
+    const int sig = GetParam();
+    const bool uncatchable = signals_the_page_says_cannot_be_caught().count(sig) > 0;
+    PtySession s(PROGRAM, 80, 25);
+    ASSERT_TRUE(s.press(PGDN));
+    s.send_signal(sig);
+    EXPECT_EQ(how(s.wait_status()), killed_by(sig));
+    s.drain();
+    if (uncatchable) {
+        EXPECT_NE(s.modes_difference(), "") << "the page says it cannot be caught, but the terminal was restored";
+    } else {
+        EXPECT_EQ(s.modes_difference(), "");
+        EXPECT_EQ(restored_difference(s.screen()), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(From32, SignalByNumber, testing::Range(32, SIGRTMAX + 1),
+                         [](const testing::TestParamInfo<int>& info) { return "Signal" + std::to_string(info.param); });
 
 TEST(ExitOnHangUp, ClosingTheTerminalEndsWithStatusZero) {
     PtySession s(PROGRAM, 80, 25);
