@@ -92,6 +92,10 @@ void Terminal::open() {
 }
 
 void Terminal::close() {
+    if (away_) {  // left from the background: the shell has the terminal
+        con_attach(nullptr);
+        return;
+    }
     Screen& screen = con_screen();
     frame_.clear();
     renderer_.render(screen, frame_);

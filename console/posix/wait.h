@@ -1,4 +1,5 @@
-// The POSIX host's wait: for input or a signal, whichever comes first.
+// The POSIX host's wait: for input or a signal, whichever comes first,
+// and the read of what came.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,5 @@
-// The real reader sharing its terminal: with the shell's background jobs
-// that write on it, with flow control that stops its output, and as a
-// stopped job the shell kills.
+// The real reader sharing its terminal: with background jobs writing on
+// it, output stopped by flow control or cut, as a stopped job killed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <termios.h>
