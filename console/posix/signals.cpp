@@ -12,24 +12,13 @@
 namespace console::posix {
 namespace {
 
-// Signals whose default ends the process, acted on in the wait loop. The
-// real-time signals join them at run time.
-constexpr int ENDING[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-
-// The signals a user sends at once, caught before the first frame;
-// those of a crash are caught before them.
-constexpr int FIRST[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
-// Caught once the first frame is out, held till then (the real-time
-// signals too): a signal among them that comes meanwhile waits.
-constexpr int LATER[] = {
+// Signals whose default ends the process, acted on in the wait loop, in
+// two sets: those a user sends at once, caught before the first frame
+// (after those of a crash); the rest caught once it is out, and held till
+// then with the real-time signals, which join them at run time: one of
+// them that comes meanwhile waits.
+constexpr int ENDING_FIRST[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int ENDING_LATER[] = {
     SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
 #ifdef SIGPWR
     SIGPWR,
@@ -39,6 +28,11 @@ constexpr int LATER[] = {
 #endif
 };
 
+template <std::size_t N>
+bool among(int sig, const int (&set)[N]) {
+    return std::find(std::begin(set), std::end(set), sig) != std::end(set);
+}
+
 // The mask the program was started with, less the crash signals: a fault
 // whose signal is blocked ends the program without its handler.
 sigset_t caller_mask;
@@ -46,7 +40,7 @@ bool others_installed = false;
 
 // Adds the signals caught once the first frame is out.
 void add_later(sigset_t& set) {
-    for (int sig : LATER) sigaddset(&set, sig);
+    for (int sig : ENDING_LATER) sigaddset(&set, sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
     sigaddset(&set, SIGWINCH);
     sigaddset(&set, SIGCONT);
@@ -67,7 +61,7 @@ void drain_wake_pipe() {
 
 bool ends_program(int sig) {
     if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
-    return std::find(std::begin(ENDING), std::end(ENDING), sig) != std::end(ENDING);
+    return among(sig, ENDING_FIRST) || among(sig, ENDING_LATER);
 }
 
 int ending_pending() {
@@ -125,14 +119,16 @@ void install(int sig, void (*handler)(int), bool keep_ignored) {
 void hold_signals() {
     sigset_t held;
     sigemptyset(&held);
-    for (int sig : FIRST) sigaddset(&held, sig);
+    for (int sig : ENDING_FIRST) sigaddset(&held, sig);
+    sigaddset(&held, SIGTSTP);
     add_later(held);
     sigprocmask(SIG_BLOCK, &held, &caller_mask);
     for (int sig : CRASH) sigdelset(&caller_mask, sig);
 }
 
 void install_first_handlers() {
-    for (int sig : FIRST) install(sig, on_signal, true);
+    for (int sig : ENDING_FIRST) install(sig, on_signal, true);
+    install(SIGTSTP, on_signal, true);
     // A closed output is an ended session, seen as EPIPE, not a death that
     // would leave the terminal raw.
     std::signal(SIGPIPE, SIG_IGN);
@@ -144,7 +140,7 @@ void install_first_handlers() {
 void install_other_handlers() {
     if (others_installed) return;
     others_installed = true;
-    for (int sig : LATER) install(sig, on_signal, true);
+    for (int sig : ENDING_LATER) install(sig, on_signal, true);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_signal, true);
     // Ours whatever they were: ignoring them ends and stops nothing.
     install(SIGWINCH, on_signal, false);
