@@ -9,10 +9,14 @@
 namespace console {
 
 // Codes decoded but not yet taken, oldest first. Bounded: a host reads
-// more input only when the queue has room for what a read can yield.
+// more input only when the queue has room for what a read can yield. A
+// build without room to spare (DOS) gives a smaller capacity.
+#ifndef QDOC_CODE_QUEUE_CAPACITY
+#define QDOC_CODE_QUEUE_CAPACITY (1 << 14)  // a power of two
+#endif
 class CodeQueue {
 public:
-    static constexpr int CAPACITY = 1 << 14;
+    static constexpr int CAPACITY = QDOC_CODE_QUEUE_CAPACITY;
     bool empty() const { return head_ == tail_; }
     int size() const { return static_cast<int>(tail_ - head_); }
     int room() const { return CAPACITY - size(); }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "console/code_list.h"
 
 namespace console {
 
 class ByteDecoder {
 public:
-    using Codes = std::vector<std::uint8_t>;
+    using Codes = CodeList;
 
     virtual ~ByteDecoder() = default;
     // One input byte that arrived at now_ms (any monotonic millisecond clock).

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "console/backend.h"
 #include "console/decoder.h"
@@ -15,8 +14,8 @@ namespace console {
 // What one wait for input brought.
 struct Arrival {
     std::size_t room = 0;                // codes the queue can take now
-    std::vector<std::uint8_t> bytes;     // for the key decoder: at most room / 2
-    std::vector<std::uint8_t> codes;     // ready codes: at most room
+    CodeList bytes;                      // for the key decoder: at most room / 2
+    CodeList codes;                      // ready codes: at most room
 };
 
 // The I/O a host does; nothing here decides what input means.

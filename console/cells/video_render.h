@@ -1,0 +1,45 @@
+// Brings the text screen's video memory to the cell model: the model's row
+// moves as block moves, then only the cells that differ from what it holds.
+#pragma once
+
+#include <cstdint>
+
+#include "console/screen.h"
+
+namespace console {
+
+// Video memory of the 80x25 text screen: cells row after row, each a
+// character in the low byte and an attribute (background * 16 +
+// foreground) in the high byte, as a 16-bit read at B800:0000 sees them.
+class TextVideo {
+public:
+    virtual ~TextVideo() = default;
+    // count cells from cell index at (0..1999) into out.
+    virtual void read(int at, int count, std::uint16_t* out) = 0;
+    virtual void write(int at, int count, const std::uint16_t* cells) = 0;
+    // count cells from index from to index to; the ranges may overlap.
+    virtual void move(int to, int from, int count) = 0;
+    // The BIOS cursor, screen-absolute and 1-based.
+    virtual void set_cursor(int col, int row) = 0;
+};
+
+class VideoRenderer {
+public:
+    // normal: the attribute found at start, which the model's
+    // DEFAULT_COLOUR stands for; its blink bit is not taken.
+    explicit VideoRenderer(std::uint8_t normal = 0x07) : normal_(normal & 0x7F) {}
+
+    std::uint16_t cell_of(const Cell& cell) const;
+
+    // One frame: replays the model's row moves (and takes them), writes
+    // each row's cells from the first to the last that differ, and sets
+    // the cursor where the model has it when it has moved.
+    void render(Screen& screen, TextVideo& video);
+
+private:
+    std::uint8_t normal_;
+    bool cursor_known_ = false;
+    int cur_col_ = 0, cur_row_ = 0;
+};
+
+}  // namespace console

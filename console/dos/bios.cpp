@@ -1,0 +1,117 @@
+// The DOS host's only contact with the machine: video memory at B800h, the
+// video BIOS (int 10h) and DOS (int 21h), each in a few lines of assembly.
+#include "console/backend.h"
+#include "console/dos/dos_io.h"
+#include "console/host_open.h"
+
+namespace console {
+namespace {
+
+constexpr unsigned VIDEO_SEGMENT = 0xB800;
+
+// rep movsw moves CX words from DS:SI to ES:DI (SI, DI, CX: 16-bit here,
+// which is all a .COM's offsets need). Segments go through registers only:
+// an operand addressed by the stack would be off by the push.
+class BiosVideo final : public TextVideo {
+public:
+    void read(int at, int count, std::uint16_t* out) override {
+        unsigned from = static_cast<unsigned>(at) * 2, to = reinterpret_cast<unsigned>(out), n = count;
+        asm volatile("pushw %%ds\n\tmov %w3, %%ds\n\tcld\n\trep movsw\n\tpopw %%ds"
+                     : "+S"(from), "+D"(to), "+c"(n)
+                     : "r"(VIDEO_SEGMENT)
+                     : "memory");
+    }
+    void write(int at, int count, const std::uint16_t* cells) override {
+        unsigned from = reinterpret_cast<unsigned>(cells), to = static_cast<unsigned>(at) * 2, n = count;
+        asm volatile("pushw %%es\n\tmov %w3, %%es\n\tcld\n\trep movsw\n\tpopw %%es"
+                     : "+S"(from), "+D"(to), "+c"(n)
+                     : "r"(VIDEO_SEGMENT)
+                     : "memory");
+    }
+    void move(int to, int from, int count) override {
+        unsigned src = static_cast<unsigned>(from) * 2, dst = static_cast<unsigned>(to) * 2, n = count;
+        if (dst > src) {  // overlapping upward: from the last word back
+            src += 2 * (n - 1);
+            dst += 2 * (n - 1);
+            asm volatile("pushw %%ds\n\tpushw %%es\n\tmov %w3, %%ds\n\tmov %w3, %%es\n\tstd\n\trep movsw\n\tcld\n\t"
+                         "popw %%es\n\tpopw %%ds"
+                         : "+S"(src), "+D"(dst), "+c"(n)
+                         : "r"(VIDEO_SEGMENT)
+                         : "memory");
+        } else {
+            asm volatile("pushw %%ds\n\tpushw %%es\n\tmov %w3, %%ds\n\tmov %w3, %%es\n\tcld\n\trep movsw\n\t"
+                         "popw %%es\n\tpopw %%ds"
+                         : "+S"(src), "+D"(dst), "+c"(n)
+                         : "r"(VIDEO_SEGMENT)
+                         : "memory");
+        }
+    }
+    void set_cursor(int col, int row) override {
+        // AH=02h: so that the BIOS data area agrees with the screen.
+        const unsigned pos = static_cast<unsigned>((row - 1) << 8 | (col - 1));
+        asm volatile("int $0x10" : : "a"(0x0200u), "b"(0u), "d"(pos) : "cc", "memory");
+    }
+};
+
+class DosServices final : public DosInput {
+public:
+    bool is_device() override {
+        unsigned info, ax = 0x4400;
+        asm volatile("int $0x21" : "+a"(ax), "=d"(info) : "b"(0u) : "cc", "memory");
+        return (info & 0x80) != 0;
+    }
+    bool code_waiting() override {
+        unsigned ax = 0x0B00;
+        asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+        return (ax & 0xFF) != 0;
+    }
+    std::uint8_t read_code() override {
+        unsigned ax = 0x0800;
+        asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+        return static_cast<std::uint8_t>(ax);
+    }
+    int read_file(std::uint8_t* buf, int size) override {
+        unsigned ax = 0x3F00;
+        unsigned char failed;
+        asm volatile("int $0x21\n\tsetc %1"
+                     : "+a"(ax), "=qm"(failed)
+                     : "b"(0u), "c"(static_cast<unsigned>(size)), "d"(reinterpret_cast<unsigned>(buf))
+                     : "cc", "memory");
+        return failed ? 0 : static_cast<int>(ax & 0xFFFF);
+    }
+    void interrupt() override {
+        asm volatile("int $0x21" : : "a"(0x4C00u));
+        __builtin_unreachable();
+    }
+};
+
+// The attribute of the cell under the cursor, before the mode set clears it.
+std::uint8_t attribute_at_cursor() {
+    unsigned ax = 0x0800;
+    asm volatile("int $0x10" : "+a"(ax) : "b"(0u) : "cc", "memory");
+    return static_cast<std::uint8_t>(ax >> 8);
+}
+
+void set_mode_2() { asm volatile("int $0x10" : : "a"(0x0002u) : "cc", "memory"); }
+
+BiosVideo video;
+DosServices input;
+DosIo* the_io = nullptr;
+
+}  // namespace
+
+void host_open() {
+    const std::uint8_t normal = attribute_at_cursor();
+    set_mode_2();
+    static DosIo io(input, video, con_screen(), normal);
+    static Host host(io);
+    the_io = &io;
+    con_attach(&host);
+}
+
+void host_close() {
+    // The mode stays as the reader set it; only the last frame is due.
+    if (the_io) the_io->show(con_screen());
+}
+
+}  // namespace console

@@ -1,0 +1,57 @@
+// Reading DOS standard input: the console device through the key services,
+// a redirected file through reads that tell its end. Each code is queued as
+// DOS gives it, so an extended key is 0 then its scan code, as everywhere.
+#include "console/dos/dos_io.h"
+
+namespace console {
+
+bool DosIo::take(std::uint8_t code, Arrival& in) {
+    // A 3 after a 0 is the scan code of Ctrl-2, not Ctrl-C. Some DOSes
+    // (DOSBox) hand Ctrl-C over as a plain code instead of ending the
+    // program; it ends here as DOS would have ended it, once the codes
+    // that came before it have been taken, at the reader's next read.
+    if (code == CTRL_C && !after_zero_) {
+        interrupted_ = true;
+        return false;
+    }
+    after_zero_ = !after_zero_ && code == 0;
+    in.codes.push_back(code);
+    return true;
+}
+
+bool DosIo::read(int timeout_ms, Arrival& in) {
+    if (interrupted_) {
+        renderer_.render(screen_, video_);
+        input_.interrupt();
+        ended_ = true;
+    }
+    if (ended_) return false;
+    // Room for a whole extended key is kept: its two codes come together.
+    auto has_room = [&] { return in.codes.size() + 2 <= in.room || (after_zero_ && in.codes.size() < in.room); };
+    if (!device_) {
+        // A file never makes the reader wait; its end is a read of nothing
+        // (the key services would give its last byte again for ever).
+        std::uint8_t buf[64];
+        while (has_room()) {
+            int want = static_cast<int>(in.room - in.codes.size()) - 1;
+            if (after_zero_) ++want;
+            if (want > static_cast<int>(sizeof buf)) want = sizeof buf;
+            const int n = input_.read_file(buf, want);
+            if (n <= 0) {
+                ended_ = true;
+                return false;
+            }
+            for (int i = 0; i < n; ++i)
+                if (!take(buf[i], in)) return true;
+            if (n < want && !after_zero_) break;  // the rest is not there yet, or never
+        }
+        return true;
+    }
+    if (timeout_ms == 0 && !input_.code_waiting()) return true;
+    do {
+        if (!take(input_.read_code(), in)) return true;
+    } while (has_room() && (after_zero_ || input_.code_waiting()));
+    return true;
+}
+
+}  // namespace console

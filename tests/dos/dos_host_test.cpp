@@ -1,0 +1,356 @@
+// The DOS host's pure parts with the real viewer on the shared core: frames
+// on a fake video memory (a row move one block move, only what differs
+// written, cursor and attributes right) and the key path from fake DOS calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/dos/dos_io.h"
+#include "console/escape/keys.h"
+#include "tests/support/scripted_backend.h"
+#include "viewer/viewer.h"
+
+using console::Arrival;
+using console::DosInput;
+using console::DosIo;
+using console::TextVideo;
+using Codes = std::vector<std::uint8_t>;
+
+namespace {
+
+struct Call {
+    enum Kind { write, move, cursor } kind;
+    int a, b, count;  // write: at, -, count; move: to, from, count; cursor: col, row, -
+    bool operator==(const Call&) const = default;
+};
+
+std::string describe(const std::vector<Call>& calls) {
+    std::string s;
+    for (const Call& c : calls)
+        s += (c.kind == Call::write ? "write(" : c.kind == Call::move ? "move(" : "cursor(") + std::to_string(c.a) + "," +
+             std::to_string(c.b) + "," + std::to_string(c.count) + ") ";
+    return s;
+}
+
+// Video memory as a mode set leaves it, and every call made on it.
+class FakeVideo final : public TextVideo {
+public:
+    FakeVideo() { mem.fill(0x0720); }
+    void read(int at, int count, std::uint16_t* out) override { std::copy_n(mem.begin() + at, count, out); }
+    void write(int at, int count, const std::uint16_t* cells) override {
+        calls.push_back({Call::write, at, 0, count});
+        // The run's ends are cells that differ: nothing is written again
+        // on either side of what changed.
+        if (mem[at] == cells[0] || mem[at + count - 1] == cells[count - 1]) ++rewritten;
+        std::copy_n(cells, count, mem.begin() + at);
+    }
+    void move(int to, int from, int count) override {
+        calls.push_back({Call::move, to, from, count});
+        const std::array<std::uint16_t, 2000> was = mem;
+        std::copy_n(was.begin() + from, count, mem.begin() + to);
+    }
+    void set_cursor(int col, int row) override {
+        calls.push_back({Call::cursor, col, row, 0});
+        cur_col = col;
+        cur_row = row;
+    }
+    std::vector<Call> take() {
+        std::vector<Call> c;
+        c.swap(calls);
+        return c;
+    }
+
+    std::array<std::uint16_t, 2000> mem;
+    std::vector<Call> calls;
+    int rewritten = 0;
+    int cur_col = 0, cur_row = 0;
+};
+
+// DOS standard input: a device whose keys come in bursts, each typed while
+// the reader waits (a wait is a blocking read with nothing typed), or a file.
+class FakeDos final : public DosInput {
+public:
+    explicit FakeDos(FakeVideo& video) : video_(video) {}
+
+    bool is_device() override { return device; }
+    bool code_waiting() override { return !typed_.empty(); }
+    std::uint8_t read_code() override {
+        if (typed_.empty()) {
+            frames.push_back(video_.take());
+            if (on_wait) on_wait();
+            if (next_ < bursts.size()) typed_.assign(bursts[next_].begin(), bursts[next_].end());
+            else typed_ = {27};  // the script is over: Esc
+            ++next_;
+        }
+        const std::uint8_t c = typed_.front();
+        typed_.pop_front();
+        return c;
+    }
+    int read_file(std::uint8_t* buf, int size) override {
+        const int n = std::min({size, chunk, static_cast<int>(file.size() - file_pos_)});
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(file_pos_), n, buf);
+        file_pos_ += static_cast<std::size_t>(n);
+        return n;
+    }
+    void interrupt() override { ++interrupts; }
+
+    bool device = true;
+    std::vector<Codes> bursts;
+    Codes file;
+    int chunk = 1 << 20;
+    std::vector<std::vector<Call>> frames;  // the calls of each frame shown before a wait
+    std::function<void()> on_wait;
+    int interrupts = 0;
+
+private:
+    FakeVideo& video_;
+    std::deque<std::uint8_t> typed_;
+    std::size_t next_ = 0;
+    std::size_t file_pos_ = 0;
+};
+
+// The viewer run to its end through the DOS host; the last frame as the
+// host's close shows it.
+struct DosRun {
+    FakeVideo video;
+    FakeDos dos{video};
+    std::vector<Call> last;
+
+    void run(std::uint8_t normal = 0x07) {
+        test_support::reset_viewer();
+        DosIo io(dos, video, console::con_screen(), normal);
+        console::Host host(io);
+        console::con_attach(&host);
+        viewer_main();
+        video.calls.clear();
+        io.show(console::con_screen());
+        last = video.take();
+        console::con_attach(nullptr);
+    }
+};
+
+// The model's screen as video memory should hold it, worked out here from
+// the colours: the start's attribute, blink cleared, where the model has
+// its default colours.
+std::string video_mismatch(const FakeVideo& v, std::uint8_t normal) {
+    const console::Screen& s = console::con_screen();
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            const console::Cell& cell = s.at(c, r);
+            const int fg = cell.fg == console::DEFAULT_COLOUR ? normal & 0x0F : cell.fg;
+            const int bg = cell.bg == console::DEFAULT_COLOUR ? (normal >> 4) & 0x07 : cell.bg;
+            const int want = (bg * 16 + fg) << 8 | cell.ch, got = v.mem[static_cast<std::size_t>((r - 1) * 80 + c - 1)];
+            if (want != got)
+                return "col " + std::to_string(c) + " row " + std::to_string(r) + ": " + std::to_string(got) +
+                       " for " + std::to_string(want);
+        }
+    if (v.cur_col != s.cursor_col() || v.cur_row != s.cursor_row()) return "cursor";
+    return "";
+}
+
+namespace k = test_support::key;
+const Codes x{'x'}, f1{0, 59}, enter{13};
+
+}  // namespace
+
+TEST(DosVideo, EveryFrameIsTheModelAndOnlyWhatDiffersIsWritten) {
+    const Codes keys[] = {k::up, k::down, k::pgup, k::pgdn, k::home, k::end, x};
+    std::mt19937 rng(16);
+    for (std::uint8_t normal : {0x07, 0x9E, 0x1E}) {
+        DosRun r;
+        for (int i = 0; i < 400; ++i) r.dos.bursts.push_back(keys[rng() % std::size(keys)]);
+        int frames = 0;
+        r.dos.on_wait = [&] {
+            ++frames;
+            ASSERT_EQ(video_mismatch(r.video, normal), "") << "frame " << frames;
+        };
+        r.run(normal);
+        EXPECT_EQ(frames, 401);
+        EXPECT_EQ(video_mismatch(r.video, normal), "");
+        EXPECT_EQ(r.video.rewritten, 0);
+    }
+}
+
+TEST(DosVideo, TheCursorIsSetOnceAFrameAndTheEndIsABlankScreen) {
+    DosRun r;
+    r.run(0x9E);  // blink set: the reader's normal colours are 0x1E
+    const std::vector<Call>& first = r.dos.frames.at(0);
+    EXPECT_EQ(std::count(first.begin(), first.end(), Call{Call::cursor, 1, 25, 0}), 1) << describe(first);
+    // After Esc: every cell blank in the text colours, the cursor home.
+    for (std::uint16_t cell : r.video.mem) ASSERT_EQ(cell, 0x0720);
+    EXPECT_EQ(r.video.cur_col, 1);
+    EXPECT_EQ(r.video.cur_row, 1);
+}
+
+TEST(DosVideo, TheFirstFrameTakesTheStartsColours) {
+    DosRun r;
+    r.dos.on_wait = [&] {
+        if (r.dos.frames.size() != 1) return;
+        const auto at = [&](int c, int row) { return r.video.mem[static_cast<std::size_t>((row - 1) * 80 + c - 1)]; };
+        EXPECT_EQ(at(1, 1), 0x7000 | ' ');   // title bar: black on light gray
+        EXPECT_EQ(at(80, 1), 0x1E00 | ' ');  // its last column: the first clear's
+        EXPECT_EQ(at(2, 12), 0x1E00 | ' ');  // the margin likewise
+        EXPECT_EQ(at(80, 25), 0x1E00 | ' ');
+        EXPECT_EQ(at(4, 3) & 0xFF00, 0x0700);  // text: light gray on black
+    };
+    r.run(0x9E);
+    EXPECT_EQ(r.dos.frames.size(), 1u);
+}
+
+TEST(DosVideo, OneRowMoveIsOneBlockMovePlusOneRowWritten) {
+    DosRun r;
+    r.dos.bursts = {k::down, k::down, k::up};
+    r.run();
+    ASSERT_EQ(r.dos.frames.size(), 4u);  // the start, then one a key
+    struct Want {
+        Call move;
+        int row;  // the one row written
+    };
+    const Want want[] = {{{Call::move, 80, 160, 22 * 80}, 24}, {{Call::move, 80, 160, 22 * 80}, 24},
+                         {{Call::move, 160, 80, 22 * 80}, 2}};
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<Call>& f = r.dos.frames[static_cast<std::size_t>(i + 1)];
+        ASSERT_EQ(f.size(), 2u) << "frame " << i + 1 << ": " << describe(f);  // the cursor stays put
+        EXPECT_EQ(f[0], want[i].move) << describe(f);
+        EXPECT_EQ(f[1].kind, Call::write);
+        EXPECT_EQ(f[1].a / 80 + 1, want[i].row) << describe(f);
+        EXPECT_LE(f[1].a + f[1].count, want[i].row * 80) << describe(f);
+    }
+}
+
+TEST(DosVideo, KeysThatChangeNothingWriteNothing) {
+    DosRun r;
+    r.dos.bursts = {x, k::home, k::up, k::pgup, f1, enter, k::end, k::end, k::down, k::pgdn, x};
+    r.run();
+    ASSERT_EQ(r.dos.frames.size(), 12u);
+    for (std::size_t i : {1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 11u})
+        EXPECT_EQ(r.dos.frames[i], std::vector<Call>{}) << "frame " << i << ": " << describe(r.dos.frames[i]);
+    EXPECT_GT(r.dos.frames[7].size(), 0u);  // End moved
+}
+
+// What the host loop hands the viewer: the queue's codes after one wait.
+Codes codes_after_wait(FakeDos& dos) {
+    FakeVideo video;
+    DosIo io(dos, video, console::con_screen(), 0x07);
+    console::Host host(io);
+    console::CodeQueue& q = console::con_queue();
+    q.clear();
+    host.wait_input(console::con_screen(), q);
+    Codes got;
+    while (!q.empty()) got.push_back(q.pop());
+    return got;
+}
+
+TEST(DosKeys, ExtendedKeysGiveTheCodesEveryHostGives) {
+    // What a terminal sends for each key, decoded as the Unix host does.
+    const struct {
+        std::string terminal;
+        Codes dos;
+    } cases[] = {
+        {"\x1b[A", k::up},   {"\x1b[B", k::down}, {"\x1b[5~", k::pgup}, {"\x1b[6~", k::pgdn}, {"\x1b[H", k::home},
+        {"\x1b[F", k::end},  {"\x1bOP", f1},      {"\x1b[1;5H", {0, 119}}, {"x", x},            {"\r", enter},
+    };
+    for (const auto& c : cases) {
+        console::KeyDecoder decoder;
+        console::KeyDecoder::Codes decoded;
+        for (char b : c.terminal) decoder.feed(static_cast<std::uint8_t>(b), 0, decoded);
+        decoder.finish(decoded);
+        ASSERT_EQ(Codes(decoded.begin(), decoded.end()), c.dos) << "the terminal's " << c.terminal.substr(1);
+        for (bool device : {true, false}) {
+            FakeVideo video;
+            FakeDos dos(video);
+            dos.device = device;
+            dos.bursts = {c.dos};
+            dos.file = c.dos;
+            EXPECT_EQ(codes_after_wait(dos), c.dos) << (device ? "typed: " : "redirected: ") << c.terminal.substr(1);
+        }
+    }
+}
+
+TEST(DosKeys, AnExtendedKeyIsNeverSplitAcrossReads) {
+    const struct {
+        Codes file;
+        std::size_t room;
+        int chunk;  // the most bytes a DOS file read gives; below 64, a file's case only
+        std::vector<Codes> reads;
+    } cases[] = {
+        {{0, 80, 0, 81}, 3, 64, {{0, 80}, {0, 81}}},
+        {{'x', 0, 80}, 2, 64, {{'x'}, {0, 80}}},
+        {{'x', 0, 80, 'y'}, 3, 64, {{'x', 0, 80}, {'y'}}},
+        {{0, 80, 'y'}, 64, 1, {{0, 80}, {'y'}}},
+    };
+    for (const auto& c : cases) {
+        for (bool device : {true, false}) {
+            if (device && c.chunk < 64) continue;
+            FakeVideo video;
+            FakeDos dos(video);
+            dos.device = device;
+            dos.file = c.file;
+            dos.chunk = c.chunk;
+            dos.bursts = {c.file};
+            DosIo io(dos, video, console::con_screen(), 0x07);
+            for (const Codes& want : c.reads) {
+                Arrival in;
+                in.room = c.room;
+                EXPECT_TRUE(io.read(-1, in));
+                EXPECT_EQ(Codes(in.codes.begin(), in.codes.end()), want) << (device ? "typed" : "redirected");
+            }
+        }
+    }
+}
+
+TEST(DosKeys, TheEndOfRedirectedInputReadsAsEsc) {
+    FakeVideo video;
+    FakeDos dos(video);
+    dos.device = false;
+    dos.file = {0, 81};
+    dos.chunk = 1;
+    DosIo io(dos, video, console::con_screen(), 0x07);
+    console::Host host(io);
+    console::CodeQueue& q = console::con_queue();
+    q.clear();
+    Codes got;
+    for (int i = 0; i < 4; ++i) {
+        host.wait_input(console::con_screen(), q);
+        got.push_back(q.pop());
+    }
+    EXPECT_EQ(got, (Codes{0, 81, 27, 27}));
+    EXPECT_TRUE(host.ended());
+}
+
+TEST(DosKeys, CtrlCEndsOnceTheCodesBeforeItAreTakenAndCtrl2DoesNot) {
+    const struct {
+        Codes input;
+        Codes delivered;  // the codes the reader gets before the end
+        int interrupts;
+    } cases[] = {
+        {{3}, {}, 1},
+        {{'x', 0, 80, 3, 'y'}, {'x', 0, 80}, 1},
+        {{0, 3, 'y'}, {0, 3, 'y'}, 0},  // Ctrl-2: 0 then scan code 3
+    };
+    for (const auto& c : cases) {
+        for (bool device : {true, false}) {
+            FakeVideo video;
+            FakeDos dos(video);
+            dos.device = device;
+            dos.file = c.input;
+            dos.bursts = {c.input};
+            DosIo io(dos, video, console::con_screen(), 0x07);
+            Codes got;
+            bool open = true;
+            for (int i = 0; i < 4 && open; ++i) {
+                Arrival in;
+                in.room = 64;
+                open = io.read(i == 0 ? -1 : 0, in);
+                got.insert(got.end(), in.codes.begin(), in.codes.end());
+            }
+            EXPECT_EQ(got, c.delivered) << (device ? "typed" : "redirected");
+            EXPECT_EQ(dos.interrupts, c.interrupts) << (device ? "typed" : "redirected");
+        }
+    }
+}

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# QDOC.COM in DOSBox against the shared screen model: every screen of each
+# case (characters, attributes, cursor, mode) as the model has it after the
+# same codes, from redirected input headless, then typed keys under Xvfb.
+# Usage: tests/dos/run.sh [dos-build-dir] [unix-build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+
+tools/need-packages.sh dosbox xvfb xdotool g++-multilib binutils cmake g++ make pkg-config libgtest-dev libvterm-dev
+
+dos=${1:-build-dos}
+unix=${2:-build}
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+build() {  # what: runs the rest, showing its output only when it fails
+  local what=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "FAIL building $what" >&2
+    exit 1
+  fi
+}
+build QDOC.COM cmake -S . -B "$dos" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DQDOC_WERROR=ON
+build QDOC.COM cmake --build "$dos" -j "$(nproc)"
+grep -h 'QDOC.COM:' "$log" || true
+build SCRDUMP.COM cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
+build SCRDUMP.COM cmake --build "$dos/tool"
+build "the screen model's tool" cmake -S . -B "$unix" -DBUILD_TESTING=ON
+build "the screen model's tool" cmake --build "$unix" -j "$(nproc)" --target dos_model_screens
+model=$(cd "$unix" && pwd)/tests/dos/dos_model_screens
+
+work=$(cd "$dos" && pwd)/dosbox-test
+rm -rf "$work"
+mkdir -p "$work"
+cp "$dos/viewer/QDOC.COM" "$dos/tool/SCRDUMP.COM" "$work/"
+
+passed=0
+failed=0
+check() {  # name command...: one check, counted
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok   $name"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name" >&2
+    [ -n "${why:-}" ] && printf '%s\n' "$why" | sed 's/^/     /' >&2
+  fi
+  why=
+}
+
+# The codes DOS gives for each key, as printf formats: an extended key is
+# 0 then its scan code.
+declare -A code=(
+  [up]='\0H' [down]='\0P' [pgup]='\0I' [pgdn]='\0Q' [home]='\0G' [end]='\0O' [esc]='\033'
+  [x]='x' [P]='P' [enter]='\r' [f1]='\0;' [ctrl2]='\0\003' [ctrlc]='\003'
+)
+keys_of() {  # key names...: the codes, as a printf format
+  local k out=
+  for k in "$@"; do out+=${code[$k]}; done
+  printf '%s' "$out"
+}
+
+# Each case runs once for every prefix of its keys followed by Ctrl-C
+# (which ends the program with the frame kept: that prefix's screen), and
+# once whole (to its Esc or the end of the input, leaving a blank screen
+# with exit code 0).
+cases=()
+add_case() {  # name attribute keys...
+  cases+=("$*")
+}
+add_case start 07
+add_case paging 07 pgdn pgdn pgdn pgup pgup pgup pgup
+add_case "one-row moves both ways" 07 down down down up down up up up up
+add_case "clamps at the end" 07 end down pgdn end up down down
+add_case "clamps at the start" 07 pgdn home up pgup home
+add_case "keys that change nothing" 07 x enter f1 ctrl2 down x
+add_case "Esc leaves, the rest unread" 07 pgdn esc down
+add_case "the end of redirected input" 07 pgdn down
+add_case "keys typed right behind another" 07 x P x down x pgdn down
+add_case "other colours with blink set before the start" 9E down pgdn up esc
+
+batch=()
+runs=()  # name, attribute, key names of every run
+n=0
+for c in "${cases[@]}"; do
+  read -r -a words <<<"${c//one-row/one_row}"
+  # The name is what comes before the attribute (two hex digits).
+  name=
+  i=0
+  while ! [[ ${words[i]} =~ ^[0-9A-F]{2}$ ]]; do
+    name+="${words[i]} "
+    i=$((i + 1))
+  done
+  name=${name% }
+  name=${name//one_row/one-row}
+  attr=${words[i]}
+  keys=("${words[@]:i+1}")
+  for ((p = 0; p <= ${#keys[@]}; p++)); do
+    prefix=("${keys[@]:0:p}")
+    whole=0
+    if ((p == ${#keys[@]})); then
+      whole=1
+    elif ((p > 0)) && [ "${keys[p - 1]}" = esc ]; then
+      whole=1
+    fi
+    n=$((n + 1))
+    if ((whole)); then
+      # shellcheck disable=SC2059
+      printf "$(keys_of "${prefix[@]}")" >"$work/K$n.TXT"
+    else
+      # shellcheck disable=SC2059
+      printf "$(keys_of "${prefix[@]}" ctrlc)" >"$work/K$n.TXT"
+    fi
+    runs+=("$name|$attr|$whole|${prefix[*]}")
+    batch+=("CLS")
+    [ "$attr" != 07 ] && batch+=("SCRDUMP /$attr")
+    batch+=("QDOC < K$n.TXT" "IF ERRORLEVEL 1 ECHO exit code>E$n.TXT" "SCRDUMP S$n.BIN")
+    ((whole)) && break
+  done
+done
+{
+  echo "@ECHO OFF"
+  printf '%s\r\n' "${batch[@]}"
+  echo "EXIT"
+} >"$work/RUN.BAT"
+cat >"$work/dosbox.conf" <<CONF
+[cpu]
+cycles=max
+[autoexec]
+mount c "$work"
+c:
+RUN.BAT
+CONF
+
+start=$(date +%s%N)
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -conf "$work/dosbox.conf" -noconsole \
+  >"$work/dosbox.log" 2>&1 || true
+echo "DOSBox ran ${#runs[@]} runs headless in $((($(date +%s%N) - start) / 1000000)) ms" >&2
+
+# Where two screens first differ, as a row, column and what each holds.
+differences() {  # dos-screen model-screen
+  local off a b
+  cmp -l "$1" "$2" 2>/dev/null | head -4 | while read -r off a b; do
+    off=$((off - 1))
+    if ((off >= 4000)); then
+      echo "cursor/mode byte $((off - 4000)): DOS $((8#$a)), model $((8#$b))"
+    else
+      local cell=$((off / 2)) what=character
+      ((off % 2)) && what=attribute
+      printf 'row %d col %d %s: DOS %02x, model %02x\n' $((cell / 80 + 1)) $((cell % 80 + 1)) $what $((8#$a)) $((8#$b))
+    fi
+  done
+}
+same_screen() {  # run-number attribute
+  local s="$work/S$1.BIN" m="$work/M$1.BIN"
+  "$model" "$work/K$1.TXT" "$2" "$m"
+  if [ ! -f "$s" ]; then
+    why="no screen was written (DOSBox: $(tail -c 300 "$work/dosbox.log"))"
+    return 1
+  fi
+  why=$(differences "$s" "$m")
+  cmp -s "$s" "$m"
+}
+exit_code_zero() {  # run-number
+  why="ERRORLEVEL 1 or more"
+  [ ! -s "$work/E$1.TXT" ]
+}
+
+i=0
+for r in "${runs[@]}"; do
+  i=$((i + 1))
+  IFS='|' read -r name attr whole prefix <<<"$r"
+  if ((whole)); then
+    check "$name: after ${prefix:-no keys}, leaving: the screen" same_screen "$i" "$attr"
+    check "$name: exit code 0" exit_code_zero "$i"
+  else
+    check "$name: after ${prefix:-no keys}, Ctrl-C" same_screen "$i" "$attr"
+  fi
+done
+
+# --- Typed keys: DOSBox in a window under Xvfb, keys typed with xdotool,
+# through the BIOS and DOS as a keyboard's are. Ctrl-C ends each run but
+# the last (which Esc ends) with its frame kept.
+typed_keys=("ctrl+c" "Down ctrl+c" "Next ctrl+c" "End ctrl+c" "Escape")
+typed_codes=('\003' '\0P\003' '\0Q\003' '\0O\003' '\033')
+typed_names=("the start screen" "Down" "PageDown" "End" "Esc")
+{
+  echo "@ECHO OFF"
+  for i in "${!typed_keys[@]}"; do
+    printf 'CLS\r\nQDOC\r\nIF ERRORLEVEL 1 ECHO exit code>ET%d.TXT\r\nSCRDUMP T%d.BIN\r\n' "$i" "$i"
+  done
+  echo "EXIT"
+} >"$work/TYPED.BAT"
+sed -e 's/^RUN.BAT$/TYPED.BAT/' "$work/dosbox.conf" >"$work/typed.conf"
+display=:$((100 + $$ % 800))
+Xvfb "$display" -noreset -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$log"' EXIT
+for _ in $(seq 50); do
+  DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break
+  sleep 0.1
+done
+DISPLAY=$display SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$work/typed.conf" -noconsole >"$work/typed.log" 2>&1 &
+box=$!
+appears() {  # file: waits up to 10 s for it
+  local _
+  for _ in $(seq 100); do
+    [ -f "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+window=$(DISPLAY=$display timeout 20 xdotool search --sync --name DOSBox | head -1) || window=
+if [ -n "$window" ]; then
+  DISPLAY=$display xdotool windowfocus --sync "$window"
+  sleep 1.5  # the batch file starts the first run
+  for i in "${!typed_keys[@]}"; do
+    for key in ${typed_keys[i]}; do
+      DISPLAY=$display xdotool key "$key"
+      sleep 0.3
+    done
+    appears "$work/T$i.BIN" || break
+    sleep 0.5  # the next run starts
+  done
+fi
+wait "$box" || true
+kill "$xvfb" 2>/dev/null || true
+typed_screen() {  # index
+  # shellcheck disable=SC2059
+  printf "${typed_codes[$1]}" >"$work/KT$1.TXT"
+  local s="$work/T$1.BIN" m="$work/MT$1.BIN"
+  "$model" "$work/KT$1.TXT" 07 "$m"
+  if [ ! -f "$s" ]; then
+    why="no screen was written (window: ${window:-none}; DOSBox: $(tail -c 300 "$work/typed.log"))"
+    return 1
+  fi
+  why=$(differences "$s" "$m")
+  cmp -s "$s" "$m"
+}
+for i in "${!typed_keys[@]}"; do
+  check "typed keys: ${typed_names[i]} (${typed_keys[i]})" typed_screen "$i"
+done
+typed_exit_zero() {
+  why="ERRORLEVEL 1 or more"
+  [ -f "$work/T4.BIN" ] && [ ! -s "$work/ET4.TXT" ]
+}
+check "typed keys: Esc leaves with exit code 0" typed_exit_zero
+
+echo "$passed passed, $failed failed"
+((failed == 0))
