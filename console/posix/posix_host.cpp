@@ -117,9 +117,9 @@ void Terminal::enter_raw() {
 // After a continue, by us after Ctrl-Z or after a stop from elsewhere.
 // The modes are set again only when someone changed them meanwhile, and
 // never with a flush: a SIGCONT can come without any stop, and keys typed
-// ahead must survive it.
-// In the background (bg, or kill %1 sending SIGCONT) it is not taken
-// back at all: the reader waits for the next continue, by fg.
+// ahead must survive it. Continued in the background (bg, or kill %1
+// sending SIGCONT), it takes nothing back and waits for the next
+// continue, by fg.
 void Terminal::take_back() {
     away_ = !in_foreground();
     if (away_) return;
