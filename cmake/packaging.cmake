@@ -3,16 +3,28 @@
 #   cmake --install <build> [--prefix <dir>]   program, manual page, README, licence
 #   cpack -G TGZ            (in the build directory) the release archive
 #   cpack -G DEB            the Debian package (see tools/package.sh)
+#   cmake --install <build> --strip            the same, the program stripped
 # The install components: Runtime (the program and its page), Docs (README
-# and licence) and Debian (copyright, changelog, lintian override: only for
-# the package, never in a plain install). cmake/cpack_contents.cmake picks
-# them for each package.
+# and licence), Licences (those of the libraries a static program carries:
+# only for the archive) and Debian (copyright, changelog, lintian override:
+# only for the package). Neither of the last two is in a plain install;
+# cmake/cpack_contents.cmake picks the components for each package.
 include(GNUInstallDirs)
 
 set(QDOC_MAINTAINER "Quillabentrox-doc maintainers <maintainers@quillabentrox.example>"
     CACHE STRING "The Maintainer field of the Debian package")
 
 install(TARGETS quillabentrox-doc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+# A stripped program (--strip, and both packages) loses the compilers'
+# .comment notes too, which strip keeps, as Debian's own packages do.
+if(QDOC_STRIP_OBJCOPY AND NOT WIN32 AND NOT APPLE)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${QDOC_STRIP_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:quillabentrox-doc>\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT Runtime)
+endif()
 
 # Compressed files are build outputs, made with gzip -9n (cmake/gzip.cmake).
 find_program(QDOC_GZIP gzip)
@@ -37,8 +49,30 @@ else()  # man reads a plain page as well
   install(FILES ${qdoc_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+# The README as installed leaves out the picture, which stays in the source.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md qdoc_readme)
+string(REGEX REPLACE "\n!\\[[^]\n]*\\]\\([^)\n]*\\)\n" "" qdoc_readme "${qdoc_readme}")
+file(CONFIGURE OUTPUT ${qdoc_out}/README.md CONTENT "${qdoc_readme}" @ONLY)
+install(FILES ${qdoc_out}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Docs)
+
+# A program linked static against glibc carries glibc (LGPL-2.1+) and
+# GCC's libstdc++ and libgcc (GPL-3 with the runtime library exception):
+# their licences go with it in the archive.
+if("-static" IN_LIST QDOC_STANDALONE_LINK AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  include(CheckCXXSourceCompiles)
+  check_cxx_source_compiles("#include <features.h>
+#ifndef __GLIBC__
+#error not glibc
+#endif
+int main() {}" QDOC_GLIBC)
+  if(QDOC_GLIBC)
+    set(qdoc_third ${PROJECT_SOURCE_DIR}/packaging/third-party)
+    install(FILES ${qdoc_third}/NOTICE ${qdoc_third}/LGPL-2.1 ${qdoc_third}/GPL-3 ${qdoc_third}/GCC-exception-3.1
+            DESTINATION ${CMAKE_INSTALL_DOCDIR}/third-party COMPONENT Licences EXCLUDE_FROM_ALL)
+  endif()
+endif()
 
 # Debian's machine-readable copyright file, its licence text taken from
 # LICENSE: the copyright line, then the permission notice as a field body
@@ -88,8 +122,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal reader for the Quillabentrox V3.
 set(CPACK_PACKAGE_DESCRIPTION
     "quillabentrox-doc shows the user manual of Quillabentrox V3.6, an
 arithmetic practice program for children, on a full-screen 80x25
-terminal page. The manual is compiled into the program: it takes no
-options and reads no files, no environment and no terminfo.")
+terminal page. The manual is compiled into the program: it reads no
+files, no environment and no terminfo.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY quillabentrox-doc)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)

@@ -159,26 +159,50 @@ console::Screen sample_screen() {
     return s;
 }
 
-TEST(CellRender, FirstFrameIsOneWriteAtTheWindowsTopLeftAndTouchesNothingElse) {
-    FakeConsole con(120, 300);
-    con.window = window_at(10, 100, 100, 40);
-    CellRenderer r(0x07);
-    r.set_window(con.window);
-    console::Screen s = sample_screen();
-    r.render(s, con);
-    EXPECT_EQ(con.calls, (std::vector<Call>{{Call::write, window_at(10, 100, 80, 25)},
-                                            {Call::cursor, {10, 124, 10, 124}}}))
-        << describe(con.calls);
-    EXPECT_EQ(frame_mismatch(con, r, s), "");
-    for (int row = 0; row < con.rows(); ++row)
-        for (int col = 0; col < con.cols(); ++col)
-            if (!r.frame().contains(col, row)) {
-                ASSERT_EQ(con.cell(col, row), FakeConsole::original(col, row)) << col << "," << row;
-            }
-    // Nothing changed: nothing is called.
-    con.calls.clear();
-    r.render(s, con);
-    EXPECT_EQ(con.calls, std::vector<Call>{});
+// The first frame: the window's cells right of the frame and below it
+// blanked in the start's colours (in the default 120x30 console of Windows
+// 10 and 11, columns 81 to 120 and rows 26 to 30), then the frame in one
+// write at the window's top-left; nothing outside the window is touched.
+TEST(CellRender, FirstFrameBlanksTheWindowAroundItAndTouchesNothingOutsideTheWindow) {
+    struct Case {
+        CellRect window;
+        std::vector<Call> blanks;  // before the frame's write
+    };
+    const Case cases[] = {
+        {window_at(0, 0, 80, 25), {}},
+        {window_at(0, 0, 120, 30), {{Call::write, window_at(80, 0, 40, 30)}, {Call::write, window_at(0, 25, 80, 5)}}},
+        {window_at(10, 100, 100, 40),
+         {{Call::write, window_at(90, 100, 20, 40)}, {Call::write, window_at(10, 125, 80, 15)}}},
+        {window_at(3, 7, 81, 25), {{Call::write, window_at(83, 7, 1, 25)}}},
+        {window_at(3, 7, 80, 26), {{Call::write, window_at(3, 32, 80, 1)}}},
+    };
+    for (std::uint16_t normal : {0x07, 0x1E}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(describe({{Call::write, c.window}}) + " normal " + std::to_string(normal));
+            FakeConsole con(130, 300);
+            con.window = c.window;
+            CellRenderer r(normal);
+            r.set_window(con.window);
+            console::Screen s = sample_screen();
+            r.render(s, con);
+            std::vector<Call> want = c.blanks;
+            want.push_back({Call::write, window_at(c.window.left, c.window.top, 80, 25)});
+            want.push_back({Call::cursor, {c.window.left, c.window.top + 24, c.window.left, c.window.top + 24}});
+            EXPECT_EQ(con.calls, want) << describe(con.calls);
+            EXPECT_EQ(frame_mismatch(con, r, s), "");
+            for (int row = 0; row < con.rows(); ++row)
+                for (int col = 0; col < con.cols(); ++col) {
+                    if (r.frame().contains(col, row)) continue;
+                    const ConsoleCell want_cell =
+                        c.window.contains(col, row) ? ConsoleCell{' ', normal} : FakeConsole::original(col, row);
+                    ASSERT_EQ(con.cell(col, row), want_cell) << col << "," << row;
+                }
+            // Nothing changed: nothing is called, the blanks included.
+            con.calls.clear();
+            r.render(s, con);
+            EXPECT_EQ(con.calls, std::vector<Call>{});
+        }
+    }
 }
 
 TEST(CellRender, TheModelsColoursBecomeAttributeBytesWithDefaultsFromTheStart) {
@@ -354,33 +378,46 @@ TEST(CellRender, PageMovesAndJumpsWriteTheTextAreaInOneCall) {
     }
 }
 
+// Cells the frame does not cover: blank in the start's colours in the
+// window; outside it, what a notice painted is left alone (a resize took
+// it out of the window), what earlier frames drew too (old_frames), and
+// everything else is as it was before the reader began.
+std::string outside_mismatch(FakeConsole& con, const CellRect& frame, const CellRect& window,
+                             const std::vector<CellRect>& notices, std::uint16_t normal,
+                             const std::vector<CellRect>& old_frames = {}) {
+    for (int row = 0; row < con.rows(); ++row)
+        for (int col = 0; col < con.cols(); ++col) {
+            if (frame.contains(col, row)) continue;
+            bool drawn = false;
+            for (const CellRect& n : notices) drawn = drawn || n.contains(col, row);
+            for (const CellRect& n : old_frames) drawn = drawn || n.contains(col, row);
+            if (drawn && !window.contains(col, row)) continue;
+            const ConsoleCell want = window.contains(col, row) ? ConsoleCell{' ', normal} : FakeConsole::original(col, row);
+            if (!(con.cell(col, row) == want)) return "cell (" + std::to_string(col) + "," + std::to_string(row) + ")";
+        }
+    return {};
+}
+
 TEST(CellRender, AResizeRedrawsTheWholeFrameAtTheNewTopLeft) {
     WinViewer v(200, 100, window_at(0, 0, 80, 25));
     v.script = {{{vk::pgdn}}, {{}, window_at(7, 30, 120, 40)}, {{vk::down}, window_at(7, 31, 120, 40)}};
     v.on_frame = [&](const console::Screen& s) { ASSERT_EQ(frame_mismatch(v.con, v.renderer, s), ""); };
     v.run();
     ASSERT_EQ(v.frames.size(), 4u);
-    EXPECT_EQ(v.frames[2], (std::vector<Call>{{Call::write, window_at(7, 30, 80, 25)}, {Call::cursor, {7, 54, 7, 54}}}))
+    // Drawn whole, each time with the new window's cells around it blanked.
+    EXPECT_EQ(v.frames[2], (std::vector<Call>{{Call::write, window_at(87, 30, 40, 40)},
+                                              {Call::write, window_at(7, 55, 80, 15)},
+                                              {Call::write, window_at(7, 30, 80, 25)},
+                                              {Call::cursor, {7, 54, 7, 54}}}))
         << describe(v.frames[2]);
-    EXPECT_EQ(v.frames[3], (std::vector<Call>{{Call::write, window_at(7, 31, 80, 25)}, {Call::cursor, {7, 55, 7, 55}}}))
+    EXPECT_EQ(v.frames[3], (std::vector<Call>{{Call::write, window_at(87, 31, 40, 40)},
+                                              {Call::write, window_at(7, 56, 80, 15)},
+                                              {Call::write, window_at(7, 31, 80, 25)},
+                                              {Call::cursor, {7, 55, 7, 55}}}))
         << describe(v.frames[3]);
-}
-
-// Cells the frame does not cover: where a notice was shown, blank in the
-// start's colours if they are in the window now (what a resize took out
-// of it is left alone); everything else as it was before the reader began.
-std::string outside_mismatch(FakeConsole& con, const CellRect& frame, const CellRect& window,
-                             const std::vector<CellRect>& notices, std::uint16_t normal) {
-    for (int row = 0; row < con.rows(); ++row)
-        for (int col = 0; col < con.cols(); ++col) {
-            if (frame.contains(col, row)) continue;
-            bool noticed = false;
-            for (const CellRect& n : notices) noticed = noticed || n.contains(col, row);
-            if (noticed && !window.contains(col, row)) continue;
-            const ConsoleCell want = noticed ? ConsoleCell{' ', normal} : FakeConsole::original(col, row);
-            if (!(con.cell(col, row) == want)) return "cell (" + std::to_string(col) + "," + std::to_string(row) + ")";
-        }
-    return {};
+    EXPECT_EQ(outside_mismatch(v.con, v.renderer.frame(), v.renderer.window(), {}, 0x07,
+                               {window_at(0, 0, 80, 25), window_at(7, 30, 120, 40)}),
+              "");
 }
 
 TEST(CellRender, TooSmallAWindowShowsTheNoticeAndTheFrameComesBackWhole) {
@@ -495,10 +532,10 @@ TEST(CellRender, RandomWalksKeepTheConsoleEqualToTheModel) {
     }
 }
 
-TEST(CellRender, OnlyTheFramesAndNoticesCellsAreEverWritten) {
-    // One window throughout, and notices on windows inside the same
-    // buffer: everything outside the frame and those windows keeps its
-    // cells, and what the notices painted outside the frame is blank.
+TEST(CellRender, OnlyTheWindowsShownAreEverWritten) {
+    // One window, notices on windows inside the same buffer, then the
+    // first window again: everything outside those windows keeps its
+    // cells, and the window's cells outside the frame are blank.
     WinViewer v(150, 60, window_at(20, 10, 100, 40));
     v.script = {{{vk::pgdn}}, {{}, window_at(20, 10, 60, 40)}, {{vk::down}}, {{}, window_at(20, 10, 130, 12)},
                 {{vk::end}}, {{}, window_at(20, 10, 100, 40)}, {{vk::up}}, {{vk::home}}};

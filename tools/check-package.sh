@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package and the release archive with tools/package.sh
-# and checks both: the package's control fields, its files and lintian's
-# verdict (no error, no warning); the archive's files, and that unpacked
-# under a prefix its program runs and its manual page renders. Exits
-# non-zero on any problem.
+# and checks both: the package's control fields, its files, lintian's
+# verdict (no tag but the overrides, even pedantic and informational ones)
+# and hardening-check's (PIE, stack protector, relro, immediate binding);
+# the archive's files, its static program and the licences it carries, and
+# that unpacked under a prefix its program runs and its manual page
+# renders. Prints what lintian and hardening-check say. Exits non-zero on
+# any problem.
 # Usage: tools/check-package.sh [build-dir]   (default: a temporary one)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +14,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 build=${1:-$tmp/build}
 
-"$repo/tools/need-packages.sh" lintian man-db groff-base
+"$repo/tools/need-packages.sh" lintian devscripts man-db groff-base
 packages=$("$repo/tools/package.sh" "$build")
 deb=$(sed -n 1p <<<"$packages")
 tgz=$(sed -n 2p <<<"$packages")
@@ -118,15 +121,37 @@ if [ -f "$doc/copyright" ]; then
     bad "the copyright file's Copyright field is not LICENSE's"
 fi
 
-# lintian, with every tag it shows; any error or warning fails.
-status=0
-lintian --display-info --show-overrides --fail-on none "$deb" >"$tmp/lintian" 2>"$tmp/lintian.err" || status=$?
-echo "lintian $(basename "$deb"):" >&2
-sed 's/^/  /' "$tmp/lintian" >&2
-[ "$status" = 0 ] || { bad "lintian failed to run (status $status):"; cat "$tmp/lintian.err" >&2; }
-if grep -q '^[EW]: ' "$tmp/lintian"; then
-  bad "lintian reports errors or warnings: $(grep -c '^[EW]: ' "$tmp/lintian")"
+# Both programs stripped of the compilers' notes as well as of symbols.
+program=$tmp/root/usr/bin/quillabentrox-doc
+if readelf -S -W "$program" | grep -qE ' \.(comment|symtab) '; then
+  bad "the package's program keeps a .comment or .symtab section"
 fi
+
+# lintian, pedantic and informational tags too: an error or a warning
+# fails it (--fail-on), and so does any other tag not overridden. The
+# verdict comes from a run without --show-overrides, with which lintian
+# 2.116 fails on the overridden tags as well; a second run shows them.
+status=0
+lintian --pedantic -I --display-info --fail-on error,warning "$deb" \
+  >"$tmp/lintian" 2>"$tmp/lintian.err" || status=$?
+lintian --pedantic -I --show-overrides --fail-on none "$deb" >"$tmp/lintian.all" 2>/dev/null || true
+echo "lintian --pedantic -I --show-overrides $(basename "$deb"):" >&2
+sed 's/^/  /' "$tmp/lintian.all" >&2
+if [ "$status" != 0 ]; then
+  bad "lintian fails the package (status $status):"
+  grep -v 'running with root privileges' "$tmp/lintian.err" >&2 || true
+fi
+if grep -q '^[EWIPX]: ' "$tmp/lintian"; then
+  bad "lintian shows tags beyond the overrides: $(grep -c '^[EWIPX]: ' "$tmp/lintian")"
+fi
+
+# Debian's hardening: every item the toolchain can give says yes.
+hardening-check "$program" >"$tmp/hardening" 2>&1 || true
+echo "hardening-check on the package's program:" >&2
+sed 's/^/  /' "$tmp/hardening" >&2
+for item in "Position Independent Executable" "Stack protected" "Read-only relocations" "Immediate binding"; do
+  grep -q "^ $item: yes" "$tmp/hardening" || bad "hardening-check does not say yes to: $item"
+done
 
 ## The release archive
 
@@ -135,12 +160,19 @@ top=quillabentrox-doc-$version-$(uname -s)-$(uname -m)
 top=$(basename "$tgz" .tar.gz)
 tar -tvzf "$tgz" >"$tmp/archive" || bad "tar cannot list $tgz"
 files_of <"$tmp/archive" >"$tmp/files"
+third=$top/share/doc/quillabentrox-doc/third-party
 printf '%s\n' \
   "-rwxr-xr-x $top/bin/quillabentrox-doc" \
   "-rw-r--r-- $top/share/man/man1/quillabentrox-doc.1.gz" \
   "-rw-r--r-- $top/share/doc/quillabentrox-doc/README.md" \
-  "-rw-r--r-- $top/share/doc/quillabentrox-doc/LICENSE" | sort >"$tmp/want"
+  "-rw-r--r-- $top/share/doc/quillabentrox-doc/LICENSE" \
+  "-rw-r--r-- $third/NOTICE" \
+  "-rw-r--r-- $third/LGPL-2.1" \
+  "-rw-r--r-- $third/GPL-3" \
+  "-rw-r--r-- $third/GCC-exception-3.1" | sort >"$tmp/want"
 same_files "$tmp/want" "$tmp/files" "the archive"
+echo "the archive $(basename "$tgz"):" >&2
+sed 's/^/  /' "$tmp/archive" >&2
 
 # Unpacked under a prefix, as the README says.
 prefix=$tmp/prefix
@@ -148,6 +180,28 @@ mkdir "$prefix"
 tar -xzf "$tgz" -C "$prefix" --strip-components=1 || bad "tar cannot unpack $tgz"
 [ -x "$prefix/bin/quillabentrox-doc" ] && runs "$prefix/bin/quillabentrox-doc" "the archive"
 cmp -s "$repo/LICENSE" "$prefix/share/doc/quillabentrox-doc/LICENSE" || bad "the archive's LICENSE is not the repository's"
+# Its program is the static one, and carries the licences of what that
+# links in: glibc's LGPL and GCC's GPL with the runtime library exception.
+if readelf -d "$prefix/bin/quillabentrox-doc" 2>/dev/null | grep -q '(NEEDED)'; then
+  bad "the archive's program needs shared libraries; it should be linked static"
+fi
+if readelf -S -W "$prefix/bin/quillabentrox-doc" | grep -qE ' \.(comment|symtab) '; then
+  bad "the archive's program keeps a .comment or .symtab section"
+fi
+licences=$prefix/share/doc/quillabentrox-doc/third-party
+grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$licences/LGPL-2.1" 2>/dev/null &&
+  grep -q 'Version 2.1, February 1999' "$licences/LGPL-2.1" || bad "the archive's LGPL-2.1 is not the LGPL 2.1"
+grep -q 'Version 3, 29 June 2007' "$licences/GPL-3" 2>/dev/null || bad "the archive's GPL-3 is not the GPL 3"
+grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$licences/GCC-exception-3.1" 2>/dev/null ||
+  bad "the archive's GCC-exception-3.1 is not the runtime library exception"
+for name in glibc libstdc++ libgcc LGPL-2.1 GPL-3 GCC-exception-3.1; do
+  grep -qF "$name" "$licences/NOTICE" 2>/dev/null || bad "the archive's third-party/NOTICE does not name $name"
+done
+# The README links only to files the archive has beside it.
+readme=$prefix/share/doc/quillabentrox-doc/README.md
+for target in $(grep -o '](\([^)#:]*\))' "$readme" | sed 's/^](//; s/)$//'); do
+  [ -e "$(dirname "$readme")/$target" ] || bad "the archive's README links to $target, which the archive lacks"
+done
 page=$prefix/share/man/man1/quillabentrox-doc.1.gz
 [ -f "$page" ] && gzip_n "$page" "the archive's manual page"
 # man finds the page by the prefix's layout and renders it without a warning.

@@ -1,9 +1,12 @@
-// The host's start-up: take over the terminal, run the reader, hand the
-// terminal back. Arguments and environment are not looked at.
+// The program's start-up: answer the command line, or take over the
+// terminal, run the reader and hand the terminal back. The environment is
+// not read.
 #include "console/host_open.h"
+#include "viewer/arguments.h"
 #include "viewer/viewer.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int status = answer_arguments(argc, argv); status >= 0) return status;
     console::host_open();
     viewer_main();
     console::host_close();

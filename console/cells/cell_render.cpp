@@ -49,6 +49,13 @@ void CellRenderer::blank(const CellRect& rect, CellConsole& con) {
     con.write(rect, cells_.data());
 }
 
+void CellRenderer::blank_around_frame(CellConsole& con) {
+    const CellRect f = frame();
+    blank({f.right + 1, window_.top, window_.right, window_.bottom}, con);
+    blank({window_.left, f.bottom + 1, f.right, window_.bottom}, con);
+    notices_.clear();  // each lay inside a window, and what shows of it now is blank
+}
+
 void CellRenderer::notice(CellConsole& con) {
     if (notice_shown_) return;
     notice_shown_ = true;
@@ -76,7 +83,7 @@ void CellRenderer::render(Screen& screen, CellConsole& con) {
         return;
     }
     if (!valid_) {
-        clear_notices(frame(), con);  // the frame itself is written whole below
+        blank_around_frame(con);  // the frame itself is written whole below
         for (Row& row : shadow_) row.fill(UNKNOWN);
         valid_ = true;
     } else if (!screen.shifts_lost()) {
@@ -90,28 +97,18 @@ void CellRenderer::render(Screen& screen, CellConsole& con) {
 void CellRenderer::finish(Screen& screen, CellConsole& con) {
     render(screen, con);
     if (!too_small()) return;
-    clear_notices(CellRect{}, con);
+    clear_notices(con);
     invalidate();
     cursor_to(window_.left, window_.top, con);
 }
 
-void CellRenderer::clear_notices(const CellRect& keep, CellConsole& con) {
+void CellRenderer::clear_notices(CellConsole& con) {
     // Only what shows in the window now: cells a resize moved out of it
     // may hold something else by then (a console reflows its buffer).
-    for (const CellRect& n : notices_) {
-        const CellRect r{std::max(n.left, window_.left), std::max(n.top, window_.top), std::min(n.right, window_.right),
-                        std::min(n.bottom, window_.bottom)};
-        if (r.empty()) continue;
-        if (keep.empty()) {
-            blank(r, con);
-            continue;
-        }
-        const int top = std::max(r.top, keep.top), bottom = std::min(r.bottom, keep.bottom);
-        blank({r.left, r.top, r.right, std::min(r.bottom, keep.top - 1)}, con);
-        blank({r.left, std::max(r.top, keep.bottom + 1), r.right, r.bottom}, con);
-        blank({r.left, top, std::min(r.right, keep.left - 1), bottom}, con);
-        blank({std::max(r.left, keep.right + 1), top, r.right, bottom}, con);
-    }
+    for (const CellRect& n : notices_)
+        blank({std::max(n.left, window_.left), std::max(n.top, window_.top), std::min(n.right, window_.right),
+               std::min(n.bottom, window_.bottom)},
+              con);
     notices_.clear();
 }
 

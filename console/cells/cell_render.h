@@ -60,8 +60,11 @@ public:
     void invalidate();
 
     // One frame: replays the model's row shifts, writes the cells that
-    // differ, parks the cursor; takes the screen's shifts. On a window too
-    // small for the frame, shows a notice instead.
+    // differ, parks the cursor; takes the screen's shifts. A frame drawn
+    // whole (the first, and after a change of window) first blanks the
+    // window's cells outside it in the normal colours, as a terminal's
+    // clear does, so that what the console held before shows nowhere. On
+    // a window too small for the frame, shows a notice instead.
     void render(Screen& screen, CellConsole& con);
 
     // The last frame, as the reader leaves: on a window too small the
@@ -79,8 +82,11 @@ private:
 
     void notice(CellConsole& con);
     void blank(const CellRect& rect, CellConsole& con);
-    // Blanks what notices painted in the window, outside keep.
-    void clear_notices(const CellRect& keep, CellConsole& con);
+    // Blanks the window right of the frame and below it; what notices
+    // painted in the window goes with it.
+    void blank_around_frame(CellConsole& con);
+    // Blanks what notices painted in the window.
+    void clear_notices(CellConsole& con);
     void replay_shifts(const Screen& screen, CellConsole& con);
     void paint(const Screen& screen, CellConsole& con);
     void cursor_to(int col, int row, CellConsole& con);

@@ -2,7 +2,7 @@
 // runtime: clear .bss, run the constructors, call main, exit with its code.
 #include <cstddef>
 
-int main();
+int main(int argc, char** argv);
 
 // DOS starts a .COM at 100h with CS = DS = ES = SS and SP near the top of
 // the segment. The compiled code is 32-bit code with 16-bit prefixes: it
@@ -25,7 +25,9 @@ _start:
     calll *(%si)
     addw $4, %si
     jmp 1b
-2:  calll main
+2:  pushl $0
+    pushl $0
+    calll main              # main(0, nullptr): the command line is not read
     movb $0x4C, %ah
     int $0x21
     .code16gcc

@@ -17,6 +17,7 @@
 #include "console/host.h"
 #include "console/escape/render.h"
 #include "console/host_open.h"
+#include "console/windows/win_console.h"
 #include "console/windows/win_keys.h"
 #include "console/cells/cell_render.h"
 
@@ -72,6 +73,27 @@ private:
     std::vector<CHAR_INFO> buf_;
 };
 
+// The probe of an output handle, through the console calls.
+class OutputCalls final : public OutputProbe {
+public:
+    bool readable_buffer(void* h) override {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        return GetConsoleScreenBufferInfo(h, &info) != 0;
+    }
+    bool console_output(void* h) override {
+        // Writing nothing needs only write access, and succeeds only on a
+        // console: not on a file, a pipe or the NUL device.
+        DWORD written = 0;
+        return GetFileType(h) == FILE_TYPE_CHAR && WriteConsoleW(h, L"", 0, &written, nullptr) != 0;
+    }
+    void* open_console_output() override {
+        HANDLE h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        return h == INVALID_HANDLE_VALUE ? nullptr : h;
+    }
+    void close(void* h) override { CloseHandle(h); }
+};
+
 // Standard input that is not a console (a pipe or a file) cannot be waited
 // on, so a thread reads it and hands each block over through two events.
 struct PipeReader {
@@ -124,6 +146,7 @@ private:
 
     HANDLE in_ = INVALID_HANDLE_VALUE, out_ = INVALID_HANDLE_VALUE;
     bool in_console_ = false, out_console_ = false;
+    bool out_opened_ = false;  // out_ is CONOUT$, opened here
     DWORD in_mode_ = 0, out_mode_ = 0;
     CONSOLE_CURSOR_INFO cursor_{};
     WORD attributes_ = 0x07;
@@ -155,22 +178,21 @@ BOOL WINAPI on_ctrl(DWORD type) {
 
 void WinHost::open() {
     in_ = GetStdHandle(STD_INPUT_HANDLE);
-    out_ = GetStdHandle(STD_OUTPUT_HANDLE);
     in_console_ = GetConsoleMode(in_, &in_mode_) != 0;
+    OutputCalls probe;
+    const OutputChoice output = choose_output(GetStdHandle(STD_OUTPUT_HANDLE), probe);
+    out_ = output.handle;
+    out_console_ = output.cells;
+    out_opened_ = output.opened;
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    out_console_ = GetConsoleScreenBufferInfo(out_, &info) != 0;
+    if (out_console_) GetConsoleScreenBufferInfo(out_, &info);
     calls_.out = out_;
     ctrl_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_ctrl, TRUE);
     InterlockedExchange(&handed_back, 0);
 
     if (in_console_) {
-        // Key events as they come (no line editing, no echo), resizes
-        // reported, no mouse; keys as key events, not as VT sequences.
-        // Processed input stays on, so Ctrl-C goes to the handler.
-        DWORD mode = in_mode_ & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
-                                                     ENABLE_VIRTUAL_TERMINAL_INPUT);
-        SetConsoleMode(in_, mode | ENABLE_WINDOW_INPUT | ENABLE_PROCESSED_INPUT);
+        SetConsoleMode(in_, reader_input_mode(in_mode_));  // QuickEdit off among the rest
     } else {
         pipe_.in = in_;
         pipe_.ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -192,10 +214,8 @@ void WinHost::open() {
 
 void WinHost::restore_modes() {
     if (InterlockedExchange(&handed_back, 1)) return;
-    if (in_console_) {
-        FlushConsoleInputBuffer(in_);  // typed-ahead keys were the reader's
-        SetConsoleMode(in_, in_mode_);
-    }
+    // Keys still queued stay: typed after Esc, they are the shell's.
+    if (in_console_) SetConsoleMode(in_, in_mode_);  // QuickEdit as found, too
     if (out_console_) {
         SetConsoleMode(out_, out_mode_);
         SetConsoleTextAttribute(out_, attributes_);
@@ -216,6 +236,7 @@ void WinHost::close() {
     restore_modes();
     SetConsoleCtrlHandler(on_ctrl, FALSE);
     con_attach(nullptr);
+    if (out_opened_) CloseHandle(out_);
 }
 
 void WinHost::interrupted() {
@@ -259,9 +280,16 @@ void WinHost::read_window(bool moved_too) {
     if (!GetConsoleScreenBufferInfo(out_, &info)) return;
     const CellRect w{info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom};
     const CellRect& was = win_.window();
-    // A window scrolled back through the buffer keeps the frame where it
-    // is (setting the cursor brings it into view again); a new size moves it.
-    if (moved_too || w.width() != was.width() || w.height() != was.height()) win_.set_window(w);
+    // A window the user scrolled through the buffer (the same size
+    // elsewhere) goes back to the frame, so that the frame drawn next is
+    // seen; a new size moves the frame instead.
+    if (moved_too || w.width() != was.width() || w.height() != was.height()) {
+        win_.set_window(w);
+    } else if (const auto back = window_back(w, was)) {
+        const SMALL_RECT r{static_cast<SHORT>(back->left), static_cast<SHORT>(back->top),
+                           static_cast<SHORT>(back->right), static_cast<SHORT>(back->bottom)};
+        SetConsoleWindowInfo(out_, TRUE, &r);
+    }
 }
 
 void WinHost::show(Screen& screen) {

@@ -28,8 +28,15 @@ bin=$tmp/prefix/bin/quillabentrox-doc
 page=$tmp/prefix/share/man/man1/quillabentrox-doc.1.gz
 doc=$tmp/prefix/share/doc/quillabentrox-doc
 [ -x "$bin" ] || fail "bin/quillabentrox-doc is not executable"
-for f in README.md LICENSE; do
-  cmp -s "$src/$f" "$doc/$f" || fail "share/doc/quillabentrox-doc/$f is not the source tree's $f"
+cmp -s "$src/LICENSE" "$doc/LICENSE" || fail "share/doc/quillabentrox-doc/LICENSE is not the source tree's LICENSE"
+# The README is the source tree's without its picture, and every file it
+# links to by a relative path is installed beside it.
+grep -v '^!\[.*\](.*)$' "$src/README.md" | cat -s >"$tmp/readme"
+cmp -s "$tmp/readme" "$doc/README.md" ||
+  fail "share/doc/quillabentrox-doc/README.md is not the source tree's README without its picture:
+$(diff "$tmp/readme" "$doc/README.md")"
+for target in $(grep -o '](\([^)#:]*\))' "$doc/README.md" | sed 's/^](//; s/)$//'); do
+  [ -e "$doc/$target" ] || fail "the installed README links to $target, which is not installed beside it"
 done
 
 # The page is gzip-compressed and, unpacked, the source tree's page.
@@ -46,8 +53,18 @@ fi
 grep -q "^\.TH QUILLABENTROX-DOC 1 .*\"quillabentrox-doc $version\"" "$tmp/page" ||
   fail "the page's .TH line does not name version $version"
 
+# Installed with --strip, the program has no symbols and no compilers'
+# notes left.
+args=(--install "$build" --prefix "$tmp/stripped" --strip)
+[ -n "$config" ] && args+=(--config "$config")
+"$cmake" "${args[@]}" >"$tmp/log" 2>&1 || { cat "$tmp/log" >&2; fail "cmake --install --strip failed"; }
+sections=$(readelf -S -W "$tmp/stripped/bin/quillabentrox-doc") || fail "readelf cannot read the stripped program"
+for s in .symtab .comment .debug_info; do
+  if grep -q " \\$s " <<<"$sections"; then fail "the program installed with --strip keeps its $s section"; fi
+done
+
 # The installed program leaves at once, with 0, at the end of its input.
 status=0
 timeout 10 "$bin" </dev/null >/dev/null || status=$?
 [ "$status" = 0 ] || fail "the installed program exited with $status at end of input"
-echo "install layout: program, gzipped manual page, README and licence in place, page lints clean"
+echo "install layout: program, gzipped manual page, README and licence in place, page lints clean, --strip strips"

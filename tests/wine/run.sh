@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build under wine in tmux panes, beside the Unix build: the start
-# screen and its colours, every navigation key, the clamps, the ways out, and
-# piped input and output byte for byte against the Unix build.
+# screen and its colours, every navigation key, the clamps, the ways out, old
+# text around the frame, the console's QuickEdit and a write-only output
+# handle (through launch.exe), and piped input and output byte for byte
+# against the Unix build.
 # Usage: tests/wine/run.sh [windows-build-dir] [unix-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -234,6 +236,61 @@ send end win-large
 check "a 100x30 window: End" shows win-large "$(frame "$last_top"; blank 5)" 0,24
 send esc win-large
 check "a 100x30 window: Esc" ended win-large 0
+# Over old text, as in the default 120x30 console of Windows: nothing of
+# it shows beside or below the frame, and Esc leaves the window blank.
+old_text="i=0; while [ \$i -lt 40 ]; do printf 'old text %097d\\n' \$i; i=\$((i + 1)); done"
+start win-old 110 30 "$old_text; wine '$exe'"
+check "old text in a 110x30 window: the frame, the rest blank" shows win-old "$(frame 1; blank 5)" 0,24
+send esc win-old
+check "old text in a 110x30 window: Esc leaves it all blank" shows win-old "$(blank 30)" 0,0
+check "old text in a 110x30 window: exit 0" ended win-old 0
+
+# --- The console as a parent hands it over -------------------------------
+# launch.exe starts the reader on this console and notes the console's
+# input mode before, during and after the run.
+x86_64-w64-mingw32-g++-posix -std=c++20 -municode -O2 -static -o "$work/launch.exe" tests/wine/launch.cpp
+launch=$work/launch.exe
+wexe=$(winepath -w "$exe" 2>/dev/null)
+winpath() { winepath -w "$1" 2>/dev/null; }
+# QuickEdit (0x40, reported with extended flags, 0x80) is off while the
+# reader runs, so a click cannot hold its output, and as found after.
+quick_edit_handled() {  # notes-file
+  local before during after m off=no
+  before=$(tr -d '\r' <"$1" | sed -n 's/^before //p')  # written with CR LF line ends
+  during=$(tr -d '\r' <"$1" | sed -n 's/^during//p')
+  after=$(tr -d '\r' <"$1" | sed -n 's/^after //p')
+  why="input modes: before $before, during$during, after $after"
+  (((16#$before & 0xC0) == 0xC0)) || return 1  # wine's console reports it on
+  for m in $during; do (((16#$m & 0xC0) == 0x80)) && off=yes; done
+  [ "$off" = yes ] && [ "$after" = "$before" ]
+}
+start win-modes 80 25 "wine '$launch' '$(winpath "$work/modes.notes")' '$wexe'"
+check "a launched reader: start screen" shows win-modes "$(frame 1)" 0,24
+send esc win-modes
+check "a launched reader: exit 0" ended win-modes 0
+check "QuickEdit off while the reader runs, the console's mode back after" quick_edit_handled "$work/modes.notes"
+# Standard output a console handle that cannot be read: the reader draws
+# through CONOUT$, cells and colours as on its own console.
+start win-wo 110 30 "$old_text; wine '$launch' '$(winpath "$work/wo.notes")' --write-only '$wexe'"
+check "write-only output: the frame through CONOUT\$, the rest blank" shows win-wo "$(frame 1; blank 5)" 0,24
+check "write-only output: the title bar in its colours" bar_colours win-wo 1
+send esc win-wo
+check "write-only output: Esc leaves the window blank" shows win-wo "$(blank 30)" 0,0
+check "write-only output: exit 0" ended win-wo 0
+
+# --- Arguments: answered without a screen ---------------------------------
+answers() {  # want-status want-first-line argument...
+  local want_status=$1 want_line=$2 status=0 out
+  shift 2
+  out=$(wine "$exe" "$@" </dev/null 2>&1) || status=$?
+  out=$(tr -d '\r' <<<"$out" | head -1)
+  why="status $status, first line '$out'"
+  [ "$status" = "$want_status" ] && [ "$out" = "$want_line" ]
+}
+version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+check "--version under wine" answers 0 "quillabentrox-doc $version" --version
+check "-h under wine" answers 0 "Usage: quillabentrox-doc [-h | --help | -V | --version]" -h
+check "a bad argument under wine: exit 2" answers 2 "quillabentrox-doc: unknown argument '-x'; try 'quillabentrox-doc --help'" -x
 
 # --- Input that is not a console ------------------------------------------
 # Keys through a pipe go through the decoder; its end leaves as Esc does.

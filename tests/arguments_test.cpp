@@ -1,0 +1,124 @@
+// The command line: which arguments run the reader, which answer and exit,
+// which are errors, and what each answer says.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "viewer/arguments.h"
+
+namespace {
+
+ArgumentsVerdict read(std::vector<std::string> args) {
+    std::vector<const char*> argv{"quillabentrox-doc"};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    return read_arguments(static_cast<int>(argv.size()) - 1, argv.data());
+}
+
+std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+TEST(Arguments, NoneRunsTheReader) {
+    const auto v = read({});
+    EXPECT_TRUE(v.run);
+    EXPECT_EQ(v.out, "");
+    EXPECT_EQ(v.err, "");
+    // A program started with an empty argv (execve allows it) runs too.
+    const char* none[] = {nullptr};
+    EXPECT_TRUE(read_arguments(0, none).run);
+}
+
+enum class Answer { Help, Version, Error };
+
+struct Case {
+    std::vector<std::string> args;
+    Answer answer;
+    std::string named;  // for an error, the argument it names
+};
+
+TEST(Arguments, EachCommandLineGetsItsAnswer) {
+    const std::vector<Case> cases = {
+        {{"-h"}, Answer::Help, ""},
+        {{"--help"}, Answer::Help, ""},
+        {{"-V"}, Answer::Version, ""},
+        {{"--version"}, Answer::Version, ""},
+        {{"--version", "--help"}, Answer::Help, ""},
+        {{"-V", "-V"}, Answer::Version, ""},
+        // Near misses and abbreviations are not taken for the real thing.
+        {{"-v"}, Answer::Error, "-v"},
+        {{"--vers"}, Answer::Error, "--vers"},
+        {{"-help"}, Answer::Error, "-help"},
+        {{"--help=1"}, Answer::Error, "--help=1"},
+        {{"-hV"}, Answer::Error, "-hV"},
+        {{"--"}, Answer::Error, "--"},
+        {{"-"}, Answer::Error, "-"},
+        {{""}, Answer::Error, ""},
+        {{"manual.txt"}, Answer::Error, "manual.txt"},
+        // A stray argument is an error even beside a good one, and the
+        // first stray one is the one named.
+        {{"--help", "x"}, Answer::Error, "x"},
+        {{"y", "--version", "z"}, Answer::Error, "y"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += "'" + a + "' ";
+        SCOPED_TRACE(line);
+        const auto v = read(c.args);
+        EXPECT_FALSE(v.run);
+        switch (c.answer) {
+        case Answer::Help:
+            EXPECT_EQ(v.status, 0);
+            EXPECT_EQ(first_line(v.out), "Usage: quillabentrox-doc [-h | --help | -V | --version]");
+            EXPECT_EQ(v.err, "");
+            break;
+        case Answer::Version:
+            EXPECT_EQ(v.status, 0);
+            EXPECT_EQ(first_line(v.out), "quillabentrox-doc " QDOC_VERSION);
+            EXPECT_EQ(v.err, "");
+            break;
+        case Answer::Error:
+            EXPECT_EQ(v.status, 2);
+            EXPECT_EQ(v.out, "");
+            EXPECT_EQ(v.err, "quillabentrox-doc: unknown argument '" + c.named +
+                                 "'; try 'quillabentrox-doc --help'\n");
+            break;
+        }
+    }
+}
+
+// The usage names every key the reader takes and where to read more; all
+// of it is plain text that fits an 80-column terminal.
+TEST(Arguments, HelpNamesTheKeysAndTheManualPage) {
+    const std::string help = read({"--help"}).out;
+    for (const char* word : {"Up, Down", "PgUp, PgDn", "Home, End", "Esc", "80 columns by 25 rows",
+                             "man quillabentrox-doc", "-V, --version"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 79u) << line;
+        for (char ch : line) EXPECT_TRUE(ch >= ' ' && ch <= '~') << line;
+    }
+    EXPECT_EQ(help.back(), '\n');
+}
+
+// The version's copyright line is the one in LICENSE, so the two cannot
+// drift apart; then comes the licence line.
+TEST(Arguments, VersionCarriesTheLicencesCopyrightLine) {
+    std::ifstream licence(QDOC_LICENSE_PATH);
+    ASSERT_TRUE(licence) << QDOC_LICENSE_PATH;
+    std::string copyright;
+    for (std::string line; std::getline(licence, line);) {
+        if (line.rfind("Copyright (c) ", 0) == 0) {
+            copyright = line;
+            break;
+        }
+    }
+    ASSERT_FALSE(copyright.empty());
+    EXPECT_EQ(read({"-V"}).out, "quillabentrox-doc " QDOC_VERSION "\n" + copyright +
+                                    "\nFree software under the MIT licence: see the file LICENSE.\n");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// The command line: -h/--help and -V/--version answer and exit; any other
+// argument is an error that exits with 2; none at all runs the reader.
+#include "viewer/arguments.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view NAME = "quillabentrox-doc";
+
+const char USAGE[] =
+    "Usage: quillabentrox-doc [-h | --help | -V | --version]\n"
+    "\n"
+    "Shows the Quillabentrox V3.6 user manual full-screen in a terminal\n"
+    "of at least 80 columns by 25 rows. Run without arguments to read it.\n"
+    "\n"
+    "Keys:\n"
+    "  Up, Down      one row toward the start or the end\n"
+    "  PgUp, PgDn    23 rows, a screenful\n"
+    "  Home, End     to the start, to the end\n"
+    "  Esc           leave, onto a blank screen\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "The manual page says more: man quillabentrox-doc\n";
+
+// The copyright line is LICENSE's own (a test holds them together).
+const char LICENCE[] =
+    "Copyright (c) 2026 The quillabentrox-doc authors\n"
+    "Free software under the MIT licence: see the file LICENSE.\n";
+
+}  // namespace
+
+ArgumentsVerdict read_arguments(int argc, const char* const* argv) {
+    ArgumentsVerdict v;
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "-h" || a == "--help") {
+            help = true;
+        } else if (a == "-V" || a == "--version") {
+            version = true;
+        } else {
+            // The first stray argument is named, whatever else came with it.
+            v.run = false;
+            v.status = 2;
+            v.err.append(NAME).append(": unknown argument '").append(a).append("'; try '");
+            v.err.append(NAME).append(" --help'\n");
+            return v;
+        }
+    }
+    if (!help && !version) return v;
+    v.run = false;
+    if (help) {
+        v.out = USAGE;  // help wins when both are asked for, as with most tools
+    } else {
+        v.out.append(NAME).append(" ").append(QDOC_VERSION).append("\n").append(LICENCE);
+    }
+    return v;
+}
