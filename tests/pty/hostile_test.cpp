@@ -1,10 +1,17 @@
 // The real reader where its output stalls, its descriptors are closed,
 // its signals ignored or a SIGCONT comes unasked: it still hands back.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/pty/case_names.h"
@@ -84,6 +91,62 @@ TEST(StalledOutputStop, KillTstpStillStopsItAndFgDrawsAWholePageAgain) {
     EXPECT_EQ(page_difference(s.screen(), 2), "");
     EXPECT_EQ(s.esc_difference(), "");
 }
+
+struct PeerCase {
+    const char* name;
+    bool socket;  // else a pipe
+};
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
+
+class StalledPeer : public testing::TestWithParam<PeerCase> {};
+
+// Output that is not a terminal stalls too: a pipe or a socket whose
+// reader has stopped reading. Keys come from a pipe, one page a key, until
+// one stays unread; a SIGTERM then still ends the reader at once.
+TEST_P(StalledPeer, ASignalStillEndsTheReader) {
+    int out[2], in[2];
+    if (GetParam().socket) ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
+    else ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        execl(PROGRAM.c_str(), PROGRAM.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    auto unread = [&] {
+        int n = 0;
+        return ioctl(in[1], FIONREAD, &n) == 0 ? n : 0;
+    };
+    bool stalled = false;
+    for (int typed = 1; typed < 5000 && !stalled; ++typed) {
+        const std::string& key = typed % 20 == 0 ? HOME : PGDN;
+        ASSERT_EQ(write(in[1], key.data(), key.size()), static_cast<ssize_t>(key.size()));
+        const Clock::time_point end = Clock::now() + milliseconds(300);
+        while (unread() > 0 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(1));
+        stalled = unread() > 0 && typed >= 16;
+    }
+    ASSERT_TRUE(stalled) << "the reader's output never filled";
+    kill(pid, SIGTERM);
+    std::optional<int> status;
+    const Clock::time_point end = Clock::now() + PROMPTLY;
+    for (int s = 0; !status && Clock::now() < end; std::this_thread::sleep_for(milliseconds(5)))
+        if (waitpid(pid, &s, WNOHANG) == pid) status = s;
+    if (!status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(how(status), killed_by(SIGTERM));
+    for (int fd : {in[1], out[0]}) close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, StalledPeer, testing::Values(PeerCase{"Pipe", false}, PeerCase{"Socket", true}),
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // Closed standard descriptors

@@ -251,6 +251,11 @@ void PtySession::hold_output(bool held) {
     last_activity_ = Clock::now();
 }
 
+void PtySession::stop_output(bool stopped) {
+    if (tcflow(slave_, stopped ? TCOOFF : TCOON) != 0) throw std::runtime_error("tcflow on the slave failed");
+    last_activity_ = Clock::now();
+}
+
 bool PtySession::terminal_nonblocking() const { return (fcntl(slave_, F_GETFL) & O_NONBLOCK) != 0; }
 
 void PtySession::deliver_typed() const {

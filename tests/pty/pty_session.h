@@ -96,6 +96,11 @@ public:
     // Whether the terminal's open file description, the one the program
     // shares with the shell, is left non-blocking.
     bool terminal_nonblocking() const;
+    // That description, as the shell's background jobs write on it.
+    int shared_terminal() const { return slave_; }
+    // Output stopped and resumed as by XOFF and XON (tcflow), or Scroll
+    // Lock on the Linux console: the program's writes find no room.
+    void stop_output(bool stopped);
     // Bytes typed that the program has not read yet.
     std::size_t input_queued() const;
 

@@ -7,7 +7,10 @@
 #include <cctype>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +252,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ResizeScript{"StartingSmallThenGrowingDrawsTheFirstPage", {60, 20}, {{{}, "", 0}, {{80, 25}, "", 1}}}),
     CaseName());
 
+// A resize and one back soon after can reach the reader as one SIGWINCH
+// that finds the size unchanged, while the emulator has dropped the cells
+// the shrink cut off: the reader draws the whole frame again all the same.
+TEST(ResizeAndBack, ASigwinchThatFindsTheSizeUnchangedRedrawsTheWholeFrame) {
+    PtySession s(PROGRAM, 80, 25);
+    ASSERT_TRUE(s.press(PGDN));
+    s.screen().resize(60, 20);  // the emulator's side of the shrink and the growth
+    s.screen().resize(80, 25);
+    ASSERT_NE(page_difference(s.screen(), 24), "") << "the shrink dropped no cells";
+    s.send_signal(SIGWINCH);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(page_difference(s.screen(), 24), "");
+}
+
 // ---------------------------------------------------------------------------
 // Ways out
 
@@ -314,6 +331,61 @@ INSTANTIATE_TEST_SUITE_P(CrashSignals, Exit,
                                                 {without_sanitizer_handlers()})),
                          CaseName());
 
+// The signals the manual page says cannot be caught: the numbers in the
+// paragraph of its SIGNALS section that says so.
+std::set<int> signals_the_page_says_cannot_be_caught() {
+    std::ifstream in(QDOC_MAN_PAGE);
+    std::stringstream page;
+    page << in.rdbuf();
+    std::string text = page.str();
+    const std::size_t section = text.find(".SH SIGNALS");
+    std::set<int> numbers;
+    if (section == std::string::npos) return numbers;
+    text = text.substr(section, text.find("\n.SH ", section + 1) - section);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find("\n.PP", start), text.size());
+        const std::string paragraph = text.substr(start, end - start);
+        if (paragraph.find("cannot be caught") != std::string::npos) {
+            for (std::size_t i = 0; i < paragraph.size();) {
+                if (!std::isdigit(static_cast<unsigned char>(paragraph[i]))) {
+                    ++i;
+                    continue;
+                }
+                std::size_t used = 0;
+                numbers.insert(std::stoi(paragraph.substr(i), &used));
+                i += used;
+            }
+        }
+        start = end + 1;
+    }
+    return numbers;
+}
+
+class SignalByNumber : public testing::TestWithParam<int> {};
+
+// Each signal from 32 up, which end the program by default: the
+// terminal is restored as the manual page promises, except for those the
+// page says cannot be caught, and those really are not.
+TEST_P(SignalByNumber, EndsTheReaderAsTheManualPageSays) {
+    const int sig = GetParam();
+    const bool uncatchable = signals_the_page_says_cannot_be_caught().count(sig) > 0;
+    PtySession s(PROGRAM, 80, 25);
+    ASSERT_TRUE(s.press(PGDN));
+    s.send_signal(sig);
+    EXPECT_EQ(how(s.wait_status()), killed_by(sig));
+    s.drain();
+    if (uncatchable) {
+        EXPECT_NE(s.modes_difference(), "") << "the page says it cannot be caught, but the terminal was restored";
+    } else {
+        EXPECT_EQ(s.modes_difference(), "");
+        EXPECT_EQ(restored_difference(s.screen()), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(From32, SignalByNumber, testing::Range(32, SIGRTMAX + 1),
+                         [](const testing::TestParamInfo<int>& info) { return "Signal" + std::to_string(info.param); });
+
 TEST(ExitOnHangUp, ClosingTheTerminalEndsWithStatusZero) {
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.press(PGDN));
@@ -373,14 +445,26 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PipedToFile,
 // ---------------------------------------------------------------------------
 // Job control
 
-TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndFgRedrawsTheSameScreen) {
+struct StopCase {
+    const char* name;
+    std::function<void(PtySession&)> stop;
+    int signal;  // the stop as the shell sees it
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class Stop : public testing::TestWithParam<StopCase> {};
+
+// Ctrl-Z, and the stops that kill can send: each hands the terminal back
+// before stopping, by that same signal.
+TEST_P(Stop, RestoresTheTerminalAndFgRedrawsTheSameScreen) {
+    const StopCase& c = GetParam();
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.press(PGDN));
     int top = 24;
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("suspension " + std::to_string(round));
-        s.type(CTRL_Z);
-        ASSERT_EQ(how(s.wait_status()), stopped_by(SIGTSTP));
+        c.stop(s);
+        ASSERT_EQ(how(s.wait_status()), stopped_by(c.signal));
         s.drain();
         EXPECT_EQ(s.modes_difference(), "") << "while stopped";
         EXPECT_EQ(restored_difference(s.screen()), "") << "while stopped";
@@ -396,6 +480,13 @@ TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndFgRedrawsTheSameScreen) {
     }
     EXPECT_EQ(s.esc_difference(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, Stop,
+                         testing::Values(StopCase{"CtrlZ", [](PtySession& s) { s.type(CTRL_Z); }, SIGTSTP},
+                                         StopCase{"SIGTSTP", [](PtySession& s) { s.send_signal(SIGTSTP); }, SIGTSTP},
+                                         StopCase{"SIGTTIN", [](PtySession& s) { s.send_signal(SIGTTIN); }, SIGTTIN},
+                                         StopCase{"SIGTTOU", [](PtySession& s) { s.send_signal(SIGTTOU); }, SIGTTOU}),
+                         CaseName());
 
 // While stopped the job gets no SIGWINCH (the shell's group has the
 // terminal): after fg the reader has to look at the size afresh.

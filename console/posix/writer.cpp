@@ -1,0 +1,103 @@
+// Output without blocking in write(): room is waited for in poll(),
+// beside the signal pipe.
+#include "console/posix/writer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "console/posix/signals.h"
+
+namespace console::posix {
+namespace {
+
+// How the output is written: on a non-blocking description of our own;
+// blocking, where a write never waits (a file, /dev/null); or, where no
+// description of our own could be had, blocking after a poll() has seen
+// room, in pieces small enough to fit it, a signal ending any write that
+// still waits (the handlers have no SA_RESTART).
+enum class Way { Own, Plain, Polled };
+Way way = Way::Plain;
+
+// What a poll() that sees room promises to take without waiting: a pipe
+// takes PIPE_BUF, a terminal at least its wake-up mark.
+constexpr std::size_t POLLED_PIECE = 256;
+
+// Waits for room, or for a signal (heed), until the deadline. Done when
+// there may be room now.
+Put wait_room(Progress& progress, std::int64_t deadline, bool heed, bool look_first) {
+    if (heed) install_other_handlers();  // what start-up left for the first wait
+    pollfd p[2] = {{out_fd, POLLOUT, 0}, {heed ? wake_pipe[0] : -1, POLLIN, 0}};
+    if (look_first && poll(p, 1, 0) == 1) return Put::Done;
+    int timeout = -1;
+    if (deadline >= 0) {
+        const std::int64_t left = deadline - monotonic_ms();
+        if (left <= 0) return Put::Late;
+        timeout = static_cast<int>(left);
+    }
+    progress.waited = true;
+    const int ready = poll(p, 2, timeout);
+    if (ready == 0) return Put::Late;
+    if (ready > 0 && p[1].revents) drain_wake_pipe();  // the flags say what came; looked at by the caller
+    return Put::Done;
+}
+
+}  // namespace
+
+int out_fd = OUT;
+
+void open_output(bool tty) {
+    if (!tty) {
+        struct stat st {};
+        if (fstat(OUT, &st) != 0) return;  // closed: nothing to write to anyway
+        if (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return;
+        way = Way::Polled;
+        if (!S_ISFIFO(st.st_mode)) return;  // a socket cannot be opened afresh
+    }
+    int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && tty) {
+        char name[256];
+        if (ttyname_r(OUT, name, sizeof name) == 0) fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd >= 0) {
+        out_fd = fd;
+        way = Way::Own;
+    } else {
+        way = Way::Polled;
+    }
+}
+
+std::int64_t monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+Put put(const char* data, std::size_t size, Progress& progress, std::int64_t deadline, bool heed) {
+    std::size_t& done = progress.done;
+    while (done < size) {
+        if (heed && urgent_pending()) return Put::Signal;
+        std::size_t piece = size - done;
+        if (way == Way::Polled) {
+            if (const Put room = wait_room(progress, deadline, heed, true); room != Put::Done) return room;
+            if (heed && urgent_pending()) return Put::Signal;
+            piece = std::min(piece, POLLED_PIECE);
+        }
+        const ssize_t n = write(out_fd, data + done, piece);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Put::Closed;
+        if (const Put room = wait_room(progress, deadline, heed, false); room != Put::Done) return room;
+    }
+    return Put::Done;
+}
+
+}  // namespace console::posix

@@ -1,0 +1,37 @@
+// The POSIX host's output: writes that never block in write(), so that a
+// terminal that takes no more cannot hold up a signal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace console::posix {
+
+constexpr int OUT = 1;
+
+// The descriptor frames go out on: a description of the output of the
+// program's own where it can have one. Set before any handler is
+// installed and never changed after.
+extern int out_fd;
+// Chooses it. The shell and its background jobs share standard output's
+// description, so its flags are never changed: a terminal or a pipe is
+// opened afresh, and only that description is made non-blocking.
+void open_output(bool tty);
+
+std::int64_t monotonic_ms();
+
+enum class Put { Done, Signal, Late, Closed };
+
+// How far a put() got: the bytes written, and whether the output made it
+// wait for room (a sign that it is stalled).
+struct Progress {
+    std::size_t done = 0;
+    bool waited = false;
+};
+
+// Writes data from progress.done on. Stops early when a signal that must
+// be acted on is pending (heed), at the deadline (monotonic ms, or -1 for
+// none), or when the output is gone. Async-signal-safe.
+Put put(const char* data, std::size_t size, Progress& progress, std::int64_t deadline, bool heed);
+
+}  // namespace console::posix
