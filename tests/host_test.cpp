@@ -9,6 +9,7 @@
 
 #include "console/escape/keys.h"
 #include "console/host.h"
+#include "tests/support/reads_only_io.h"
 
 namespace {
 
@@ -145,11 +146,8 @@ TEST(Host, ShowsTheScreenBeforeEveryWaitAndNeverWhilePolling) {
 }
 
 TEST(Host, AsksForNoMoreThanTheQueueCanTake) {
-    struct Greedy final : console::HostIo {
+    struct Greedy final : test_support::ReadsOnlyIo {
         std::size_t room_seen = 0;
-        std::int64_t now_ms() override { return 0; }
-        void service() override {}
-        void show(console::Screen&) override {}
         bool read(int, console::Arrival& in) override {
             room_seen = in.room;
             in.bytes.assign(in.room / 2, '\0');  // each NUL is two codes

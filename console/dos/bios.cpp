@@ -9,42 +9,47 @@ namespace {
 
 constexpr unsigned VIDEO_SEGMENT = 0xB800;
 
-// rep movsw moves CX words from DS:SI to ES:DI (SI, DI, CX: 16-bit here,
-// which is all a .COM's offsets need). Segments go through registers only:
-// an operand addressed by the stack would be off by the push.
+// n words from from_seg:from to to_seg:to with rep movsw (SI, DI, CX:
+// 16-bit here, which is all a .COM's offsets need), from the last word back
+// when backward. Segments go through registers only: an operand addressed
+// by the stack would be off by the push.
+void move_words(unsigned from_seg, unsigned from, unsigned to_seg, unsigned to, unsigned n, bool backward) {
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\tmov %w3, %%ds\n\tmov %w4, %%es\n\t"
+        "test %5, %5\n\tjz 1f\n\tstd\n1:\trep movsw\n\tcld\n\tpopw %%es\n\tpopw %%ds"
+        : "+S"(from), "+D"(to), "+c"(n)
+        : "r"(from_seg), "r"(to_seg), "r"(static_cast<unsigned>(backward))
+        : "cc", "memory");
+}
+
+// The program's own segment: a .COM has one for code, data and stack.
+unsigned own_segment() {
+    unsigned seg;
+    asm("movw %%ds, %w0" : "=r"(seg));
+    return seg & 0xFFFF;
+}
+
+unsigned offset_of(const void* p) { return reinterpret_cast<unsigned>(p); }
+
 class BiosVideo final : public TextVideo {
 public:
     void read(int at, int count, std::uint16_t* out) override {
-        unsigned from = static_cast<unsigned>(at) * 2, to = reinterpret_cast<unsigned>(out), n = count;
-        asm volatile("pushw %%ds\n\tmov %w3, %%ds\n\tcld\n\trep movsw\n\tpopw %%ds"
-                     : "+S"(from), "+D"(to), "+c"(n)
-                     : "r"(VIDEO_SEGMENT)
-                     : "memory");
+        move_words(VIDEO_SEGMENT, static_cast<unsigned>(at) * 2, own_segment(), offset_of(out),
+                   static_cast<unsigned>(count), false);
     }
     void write(int at, int count, const std::uint16_t* cells) override {
-        unsigned from = reinterpret_cast<unsigned>(cells), to = static_cast<unsigned>(at) * 2, n = count;
-        asm volatile("pushw %%es\n\tmov %w3, %%es\n\tcld\n\trep movsw\n\tpopw %%es"
-                     : "+S"(from), "+D"(to), "+c"(n)
-                     : "r"(VIDEO_SEGMENT)
-                     : "memory");
+        move_words(own_segment(), offset_of(cells), VIDEO_SEGMENT, static_cast<unsigned>(at) * 2,
+                   static_cast<unsigned>(count), false);
     }
     void move(int to, int from, int count) override {
-        unsigned src = static_cast<unsigned>(from) * 2, dst = static_cast<unsigned>(to) * 2, n = count;
-        if (dst > src) {  // overlapping upward: from the last word back
+        unsigned src = static_cast<unsigned>(from) * 2, dst = static_cast<unsigned>(to) * 2;
+        const unsigned n = static_cast<unsigned>(count);
+        const bool backward = dst > src;  // overlapping upward: from the last word back
+        if (backward) {
             src += 2 * (n - 1);
             dst += 2 * (n - 1);
-            asm volatile("pushw %%ds\n\tpushw %%es\n\tmov %w3, %%ds\n\tmov %w3, %%es\n\tstd\n\trep movsw\n\tcld\n\t"
-                         "popw %%es\n\tpopw %%ds"
-                         : "+S"(src), "+D"(dst), "+c"(n)
-                         : "r"(VIDEO_SEGMENT)
-                         : "memory");
-        } else {
-            asm volatile("pushw %%ds\n\tpushw %%es\n\tmov %w3, %%ds\n\tmov %w3, %%es\n\tcld\n\trep movsw\n\t"
-                         "popw %%es\n\tpopw %%ds"
-                         : "+S"(src), "+D"(dst), "+c"(n)
-                         : "r"(VIDEO_SEGMENT)
-                         : "memory");
         }
+        move_words(VIDEO_SEGMENT, src, VIDEO_SEGMENT, dst, n, backward);
     }
     void set_cursor(int col, int row) override {
         // AH=02h: so that the BIOS data area agrees with the screen.

@@ -98,6 +98,12 @@ public:
         return n;
     }
     void interrupt() override { ++interrupts; }
+    // The same codes typed in one burst or redirected from a file.
+    void give(const Codes& codes, bool typed) {
+        device = typed;
+        bursts = {codes};
+        file = codes;
+    }
 
     bool device = true;
     std::vector<Codes> bursts;
@@ -233,16 +239,23 @@ TEST(DosVideo, KeysThatChangeNothingWriteNothing) {
     EXPECT_GT(r.dos.frames[7].size(), 0u);  // End moved
 }
 
+// The host loop over the DOS host's key path, once the fake is set up.
+struct LoopOver {
+    DosIo io;
+    console::Host host{io};
+    console::CodeQueue& queue = console::con_queue();
+
+    LoopOver(FakeDos& dos, FakeVideo& video) : io(dos, video, console::con_screen(), 0x07) { queue.clear(); }
+    void wait() { host.wait_input(console::con_screen(), queue); }
+};
+
 // What the host loop hands the viewer: the queue's codes after one wait.
 Codes codes_after_wait(FakeDos& dos) {
     FakeVideo video;
-    DosIo io(dos, video, console::con_screen(), 0x07);
-    console::Host host(io);
-    console::CodeQueue& q = console::con_queue();
-    q.clear();
-    host.wait_input(console::con_screen(), q);
+    LoopOver loop(dos, video);
+    loop.wait();
     Codes got;
-    while (!q.empty()) got.push_back(q.pop());
+    while (!loop.queue.empty()) got.push_back(loop.queue.pop());
     return got;
 }
 
@@ -264,9 +277,7 @@ TEST(DosKeys, ExtendedKeysGiveTheCodesEveryHostGives) {
         for (bool device : {true, false}) {
             FakeVideo video;
             FakeDos dos(video);
-            dos.device = device;
-            dos.bursts = {c.dos};
-            dos.file = c.dos;
+            dos.give(c.dos, device);
             EXPECT_EQ(codes_after_wait(dos), c.dos) << (device ? "typed: " : "redirected: ") << c.terminal.substr(1);
         }
     }
@@ -289,10 +300,8 @@ TEST(DosKeys, AnExtendedKeyIsNeverSplitAcrossReads) {
             if (device && c.chunk < 64) continue;
             FakeVideo video;
             FakeDos dos(video);
-            dos.device = device;
-            dos.file = c.file;
+            dos.give(c.file, device);
             dos.chunk = c.chunk;
-            dos.bursts = {c.file};
             DosIo io(dos, video, console::con_screen(), 0x07);
             for (const Codes& want : c.reads) {
                 Arrival in;
@@ -310,17 +319,14 @@ TEST(DosKeys, TheEndOfRedirectedInputReadsAsEsc) {
     dos.device = false;
     dos.file = {0, 81};
     dos.chunk = 1;
-    DosIo io(dos, video, console::con_screen(), 0x07);
-    console::Host host(io);
-    console::CodeQueue& q = console::con_queue();
-    q.clear();
+    LoopOver loop(dos, video);
     Codes got;
     for (int i = 0; i < 4; ++i) {
-        host.wait_input(console::con_screen(), q);
-        got.push_back(q.pop());
+        loop.wait();
+        got.push_back(loop.queue.pop());
     }
     EXPECT_EQ(got, (Codes{0, 81, 27, 27}));
-    EXPECT_TRUE(host.ended());
+    EXPECT_TRUE(loop.host.ended());
 }
 
 TEST(DosKeys, CtrlCEndsOnceTheCodesBeforeItAreTakenAndCtrl2DoesNot) {
@@ -337,9 +343,7 @@ TEST(DosKeys, CtrlCEndsOnceTheCodesBeforeItAreTakenAndCtrl2DoesNot) {
         for (bool device : {true, false}) {
             FakeVideo video;
             FakeDos dos(video);
-            dos.device = device;
-            dos.file = c.input;
-            dos.bursts = {c.input};
+            dos.give(c.input, device);
             DosIo io(dos, video, console::con_screen(), 0x07);
             Codes got;
             bool open = true;

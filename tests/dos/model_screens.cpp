@@ -13,6 +13,7 @@
 
 #include "console/backend.h"
 #include "console/host.h"
+#include "tests/support/reads_only_io.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -39,11 +40,8 @@ void write_screen(const console::Screen& s) {
 }
 
 // Every code of the file is waiting from the start, as with redirected input.
-class FileCodes final : public console::HostIo {
+class FileCodes final : public test_support::ReadsOnlyIo {
 public:
-    std::int64_t now_ms() override { return 0; }
-    void service() override {}
-    void show(console::Screen&) override {}
     bool read(int, console::Arrival& in) override {
         if (next_key == keys.size()) return false;
         while (next_key < keys.size() && in.codes.size() < in.room) {

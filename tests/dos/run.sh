@@ -36,21 +36,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cp "$dos/viewer/QDOC.COM" "$dos/tool/SCRDUMP.COM" "$work/"
 
-passed=0
-failed=0
-check() {  # name command...: one check, counted
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name" >&2
-    [ -n "${why:-}" ] && printf '%s\n' "$why" | sed 's/^/     /' >&2
-  fi
-  why=
-}
+source "$root/tests/support/checks.sh"
 
 # The codes DOS gives for each key, as printf formats: an extended key is
 # 0 then its scan code.
@@ -250,5 +236,4 @@ typed_exit_zero() {
 }
 check "typed keys: Esc leaves with exit code 0" typed_exit_zero
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+summary

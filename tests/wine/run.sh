@@ -38,21 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {  # name command...: one check, counted
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name" >&2
-    [ -n "${why:-}" ] && printf '%s\n' "$why" | sed 's/^/     /' >&2
-  fi
-  why=
-}
+source "$root/tests/support/checks.sh"
 
 # --- The program file ---------------------------------------------------
 pe=$(x86_64-w64-mingw32-objdump -p "$exe")
@@ -340,5 +326,4 @@ same_bytes() {
 }
 check "piped input and output: the same bytes as the Unix build" same_bytes
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+summary
