@@ -1,9 +1,12 @@
-// The Windows frame diff: row moves replayed as buffer scrolls, then the
-// rows that differ written as rectangles, the cursor set only when it moves.
+// The frame diff for a cell console: row moves replayed as block moves,
+// then the rows that differ written as rectangles, the cursor set only
+// when it moves.
 #include "console/cells/cell_render.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+#include "console/cells/attribute.h"
 #include "console/notice.h"
 
 namespace console {
@@ -15,10 +18,8 @@ constexpr ConsoleCell UNKNOWN{0xFFFF, 0xFFFF};
 }  // namespace
 
 ConsoleCell CellRenderer::cell_of(const Cell& cell) const {
-    const std::uint16_t fg = cell.fg == DEFAULT_COLOUR ? normal_ & 0x0F : cell.fg & 0x0F;
-    const std::uint16_t bg = cell.bg == DEFAULT_COLOUR ? normal_ >> 4 : cell.bg & 0x0F;
     return ConsoleCell{static_cast<std::uint16_t>(static_cast<unsigned char>(shown_char(cell.ch))),
-                   static_cast<std::uint16_t>(bg * 16 + fg)};
+                       attribute_of(cell, static_cast<std::uint8_t>(normal_))};
 }
 
 void CellRenderer::set_window(const CellRect& window) {

@@ -1,5 +1,6 @@
-// Brings a Windows console from what it shows (a shadow of the frame) to the
-// cell model, through an interface of the console calls, so it runs anywhere.
+// Brings a cell console (the Windows console's screen buffer) from what it
+// shows, a shadow of the frame, to the cell model, through an interface of
+// the console's calls, so it runs and is tested anywhere.
 #pragma once
 
 #include <array>

@@ -2,13 +2,13 @@
 // second copy of the screen, and only what changed costs a write.
 #include "console/cells/video_render.h"
 
+#include "console/cells/attribute.h"
+
 namespace console {
 
 std::uint16_t VideoRenderer::cell_of(const Cell& cell) const {
-    const unsigned fg = cell.fg == DEFAULT_COLOUR ? normal_ & 0x0F : cell.fg & 0x0F;
-    const unsigned bg = cell.bg == DEFAULT_COLOUR ? normal_ >> 4 : cell.bg & 0x07;
     // The character as it is: the adapter shows every code page 437 glyph.
-    return static_cast<std::uint16_t>(((bg * 16 + fg) << 8) | cell.ch);
+    return static_cast<std::uint16_t>(attribute_of(cell, normal_) << 8 | cell.ch);
 }
 
 void VideoRenderer::render(Screen& screen, TextVideo& video) {

@@ -174,11 +174,10 @@ void Terminal::service() {
     if (continued) {
         pending_signal[SIGCONT] = 0;
         take_back();
-        renderer_.invalidate();
     }
     // Whole on every resize, the size the same or not: a resize and one
     // back can come as one signal, and the terminal may have dropped
-    // cells on the shrink.
+    // cells on the shrink. After a continue too, at the size it has now.
     if (pending_signal[SIGWINCH] || continued) {
         pending_signal[SIGWINCH] = 0;
         read_size();

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "console/backend.h"
+#include "console/cells/cell_render.h"
 #include "console/escape/keys.h"
-#include "console/host.h"
 #include "console/escape/render.h"
+#include "console/host.h"
 #include "console/host_open.h"
 #include "console/windows/win_console.h"
 #include "console/windows/win_keys.h"
-#include "console/cells/cell_render.h"
 
 namespace console {
 namespace {
@@ -30,6 +30,11 @@ constexpr UINT INTERRUPTED_EXIT = 0xC000013A;
 // How long the control handler leaves the reader's own thread to hand the
 // console back before it does so itself.
 constexpr DWORD HAND_BACK_GRACE_MS = 2000;
+
+SMALL_RECT small_rect(const CellRect& r) {
+    return SMALL_RECT{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
+                      static_cast<SHORT>(r.bottom)};
+}
 
 // The renderer's calls, made on the real screen buffer.
 class ConsoleCalls final : public CellConsole {
@@ -43,7 +48,7 @@ public:
             buf_[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].ch);
             buf_[i].Attributes = cells[i].attr;
         }
-        SMALL_RECT region = rect(r);
+        SMALL_RECT region = small_rect(r);
         WriteConsoleOutputW(out, buf_.data(), COORD{static_cast<SHORT>(r.width()), static_cast<SHORT>(r.height())},
                             COORD{0, 0}, &region);
     }
@@ -51,7 +56,7 @@ public:
         // The source is cut to the rows that stay, so the destination never
         // lies outside the buffer: wine refuses that, where Windows clips.
         const int n = count > 0 ? count : -count;
-        const SMALL_RECT clip = rect(r);
+        const SMALL_RECT clip = small_rect(r);
         SMALL_RECT source = clip;
         if (count > 0) source.Top = static_cast<SHORT>(r.top + n);
         else source.Bottom = static_cast<SHORT>(r.bottom - n);
@@ -66,10 +71,6 @@ public:
     }
 
 private:
-    static SMALL_RECT rect(const CellRect& r) {
-        return SMALL_RECT{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
-                          static_cast<SHORT>(r.bottom)};
-    }
     std::vector<CHAR_INFO> buf_;
 };
 
@@ -154,7 +155,7 @@ private:
 
     KeyDecoder decoder_;
     Host host_{*this, &decoder_};
-    CellRenderer win_;
+    CellRenderer cells_;
     ConsoleCalls calls_;
     Renderer bytes_;  // escape sequences, for output that is not a console
     std::string frame_;
@@ -204,7 +205,7 @@ void WinHost::open() {
         GetConsoleMode(out_, &out_mode_);
         GetConsoleCursorInfo(out_, &cursor_);
         attributes_ = info.wAttributes;
-        win_ = CellRenderer(info.wAttributes);
+        cells_ = CellRenderer(info.wAttributes);
         read_window(true);
     } else {
         bytes_.set_size(0, 0);  // escape sequences at 80x25
@@ -226,7 +227,7 @@ void WinHost::restore_modes() {
 void WinHost::close() {
     Screen& screen = con_screen();
     if (out_console_) {
-        win_.finish(screen, calls_);
+        cells_.finish(screen, calls_);
     } else {
         frame_.clear();
         bytes_.render(screen, frame_);
@@ -245,7 +246,7 @@ void WinHost::interrupted() {
         // The frame stays; the cursor goes to the line below it. A line feed
         // on the frame's last row takes it there (scrolling the buffer when
         // that row is its last) in a way wine's terminal output follows too.
-        const int col = win_.window().left, row = win_.last_row();
+        const int col = cells_.window().left, row = cells_.last_row();
         calls_.set_cursor(col, row);
         DWORD written = 0;
         if (!(out_mode_ & ENABLE_PROCESSED_OUTPUT) || !WriteConsoleW(out_, L"\n", 1, &written, nullptr)) {
@@ -271,7 +272,7 @@ void WinHost::service() {
     if (resized_) {
         resized_ = false;
         read_window(true);
-        win_.invalidate();  // the buffer may have been reflowed
+        cells_.invalidate();  // the buffer may have been reflowed
     }
 }
 
@@ -279,15 +280,14 @@ void WinHost::read_window(bool moved_too) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(out_, &info)) return;
     const CellRect w{info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom};
-    const CellRect& was = win_.window();
+    const CellRect& was = cells_.window();
     // A window the user scrolled through the buffer (the same size
     // elsewhere) goes back to the frame, so that the frame drawn next is
     // seen; a new size moves the frame instead.
     if (moved_too || w.width() != was.width() || w.height() != was.height()) {
-        win_.set_window(w);
+        cells_.set_window(w);
     } else if (const auto back = window_back(w, was)) {
-        const SMALL_RECT r{static_cast<SHORT>(back->left), static_cast<SHORT>(back->top),
-                           static_cast<SHORT>(back->right), static_cast<SHORT>(back->bottom)};
+        const SMALL_RECT r = small_rect(*back);
         SetConsoleWindowInfo(out_, TRUE, &r);
     }
 }
@@ -295,7 +295,7 @@ void WinHost::read_window(bool moved_too) {
 void WinHost::show(Screen& screen) {
     if (out_console_) {
         read_window(false);  // not every resize is reported
-        win_.render(screen, calls_);
+        cells_.render(screen, calls_);
     } else {
         send(bytes_.frame(screen));
     }
