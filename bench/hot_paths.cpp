@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/backend.h"
+#include "console/host.h"
 #include "console/con.h"
 #include "console/escape/keys.h"
 #include "console/escape/render.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/backend.h"
+#include "console/input_loop.h"
+#include "console/keys.h"
 #include "console/con.h"
 #include "console/escape/render.h"
 #include "document/doc_rows.h"
@@ -15,24 +16,29 @@
 
 namespace {
 
-class CountingBackend final : public console::Backend {
+class CountingHost final : public console::HostIo {
 public:
-    void poll_input(console::CodeQueue&) override {}
-    void wait_input(console::Screen& screen, console::CodeQueue& queue) override {
+    std::int64_t now_ms() override { return 0; }
+    void service() override {}
+    void show(console::Screen& screen) override {
         std::string bytes;
         renderer_.render(screen, bytes);
         if (waits_ > 0) {
             moves_.push_back({top_row, static_cast<int>(bytes.size())});
         }
         ++waits_;
-        // Down to the end and one more (a no-op), then Up to the start.
+    }
+    // A key arrives at each wait, none while polling: down to the end and
+    // one more (a no-op), then up to the start.
+    bool read(int timeout_ms, console::Arrival& in) override {
+        if (timeout_ms == 0) return true;
         const int steps = 2 * (DOC_ROW_COUNT - TEXT_AREA_ROWS);
         if (waits_ > steps) {
-            queue.push(27);
-            return;
+            in.codes.push_back(ESC_CODE);
+            return true;
         }
-        queue.push(0);
-        queue.push(waits_ <= steps / 2 ? 80 : 72);
+        push_extended(waits_ <= steps / 2 ? SCAN_DOWN : SCAN_UP, in.codes);
+        return true;
     }
     struct Move {
         int top, bytes;
@@ -54,8 +60,9 @@ void report(const char* name, std::vector<int> over, std::vector<int> bytes) {
 }  // namespace
 
 int main() {
-    CountingBackend backend;
-    console::con_attach(&backend);
+    CountingHost backend;
+    console::InputLoop loop(backend);
+    console::con_attach(&loop);
     viewer_main();
     std::vector<int> down_over, down_bytes, up_over, up_bytes;
     int prev = 1;

@@ -1,28 +1,31 @@
 // The con_ operations: drawing goes to the screen model, keys come from
-// the attached backend, which shows the model whenever it waits.
+// the attached input loop, which shows the model whenever it waits.
 #include "console/con.h"
 
-#include "console/backend.h"
+#include "console/input_loop.h"
+#include "console/keys.h"
+#include "console/input_loop.h"
+#include "console/keys.h"
 
 namespace console {
 namespace {
 Screen the_screen;
 CodeQueue the_queue;
-Backend* the_backend = nullptr;
+InputLoop* the_loop = nullptr;
 }  // namespace
 
 Screen& con_screen() { return the_screen; }
 CodeQueue& con_queue() { return the_queue; }
-void con_attach(Backend* backend) { the_backend = backend; }
+void con_attach(InputLoop* loop) { the_loop = loop; }
 
 bool key_waiting() {
-    if (the_queue.empty() && the_backend) the_backend->poll_input(the_queue);
+    if (the_queue.empty() && the_loop) the_loop->poll_input(the_queue);
     return !the_queue.empty();
 }
 
 int get_code() {
-    while (!key_waiting() && the_backend) the_backend->wait_input(the_screen, the_queue);
-    return the_queue.empty() ? 27 : the_queue.pop();  // no backend: nothing can ever come
+    while (!key_waiting() && the_loop) the_loop->wait_input(the_screen, the_queue);
+    return the_queue.empty() ? ESC_CODE : the_queue.pop();  // no loop: nothing can ever come
 }
 
 }  // namespace console

@@ -2,6 +2,8 @@
 // gives the same codes on each.
 #include "console/dos_keys.h"
 
+#include "console/keys.h"
+
 #include <iterator>
 
 namespace console {
@@ -12,12 +14,28 @@ struct ScanCodes {
     std::uint8_t plain, shift, ctrl, alt;
 };
 constexpr ScanCodes EXTENDED[] = {
-    {72, 72, 141, 152},   {80, 80, 145, 160},   {77, 77, 116, 157},   {75, 75, 115, 155},
-    {71, 71, 119, 151},   {79, 79, 117, 159},   {73, 73, 132, 153},   {81, 81, 118, 161},
-    {82, 82, 146, 162},   {83, 83, 147, 163},   {59, 84, 94, 104},    {60, 85, 95, 105},
-    {61, 86, 96, 106},    {62, 87, 97, 107},    {63, 88, 98, 108},    {64, 89, 99, 109},
-    {65, 90, 100, 110},   {66, 91, 101, 111},   {67, 92, 102, 112},   {68, 93, 103, 113},
-    {133, 135, 137, 139}, {134, 136, 138, 140},
+    /* up */ {SCAN_UP, SCAN_UP, 141, 152},
+    /* down */ {SCAN_DOWN, SCAN_DOWN, 145, 160},
+    /* right */ {SCAN_RIGHT, SCAN_RIGHT, 116, 157},
+    /* left */ {SCAN_LEFT, SCAN_LEFT, 115, 155},
+    /* home */ {SCAN_HOME, SCAN_HOME, 119, 151},
+    /* end */ {SCAN_END, SCAN_END, 117, 159},
+    /* pgup */ {SCAN_PGUP, SCAN_PGUP, 132, 153},
+    /* pgdn */ {SCAN_PGDN, SCAN_PGDN, 118, 161},
+    /* ins */ {SCAN_INS, SCAN_INS, 146, 162},
+    /* del */ {SCAN_DEL, SCAN_DEL, 147, 163},
+    /* f1 */ {59, 84, 94, 104},
+    /* f2 */ {60, 85, 95, 105},
+    /* f3 */ {61, 86, 96, 106},
+    /* f4 */ {62, 87, 97, 107},
+    /* f5 */ {63, 88, 98, 108},
+    /* f6 */ {64, 89, 99, 109},
+    /* f7 */ {65, 90, 100, 110},
+    /* f8 */ {66, 91, 101, 111},
+    /* f9 */ {67, 92, 102, 112},
+    /* f10 */ {68, 93, 103, 113},
+    /* f11 */ {133, 135, 137, 139},
+    /* f12 */ {134, 136, 138, 140},
 };
 static_assert(std::size(EXTENDED) == static_cast<std::size_t>(ExtKey::none));
 

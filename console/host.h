@@ -1,21 +1,33 @@
-// The rules every host follows, whatever its system: input bytes decoded
-// into codes (with the lone-Esc quiet time), ready codes queued as they
-// come, the screen shown before each wait, and an ended input read as Esc.
+// The seam between the console and a host, the one thing a new host reads.
+//
+// A host provides:
+//   - its I/O, a HostIo: a clock, a wait for input that adds what arrived,
+//     a way to show the screen model, and a hook for everything else that
+//     happens (signals, a resized window);
+//   - host_open(), which takes over the screen and keyboard, makes an
+//     InputLoop over its HostIo (with a byte decoder where input is bytes)
+//     and attaches it with con_attach(); and host_close(), which shows the
+//     last frame and hands the screen and keyboard back as found.
+// It gets: the screen model the con_ operations draw on (con_screen()),
+// and from the InputLoop (console/input_loop.h) every rule that does not
+// depend on the system: the code queue, the lone-Esc quiet time, the
+// screen shown before each wait, and an ended input read as Esc.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "console/backend.h"
-#include "console/decoder.h"
+#include "console/code_list.h"
+#include "console/code_queue.h"
+#include "console/screen.h"
 
 namespace console {
 
 // What one wait for input brought.
 struct Arrival {
-    std::size_t room = 0;                // codes the queue can take now
-    CodeList bytes;                      // for the key decoder: at most room / 2
-    CodeList codes;                      // ready codes: at most room
+    std::size_t room = 0;  // codes the queue can take now
+    CodeList bytes;        // for the key decoder: at most room / 2
+    CodeList codes;        // ready codes: at most room
 };
 
 // The I/O a host does; nothing here decides what input means.
@@ -34,35 +46,16 @@ public:
     virtual bool read(int timeout_ms, Arrival& in) = 0;
 };
 
-class Host final : public Backend {
-public:
-    static constexpr std::size_t READ_BYTES = 4096;
+// Defined by each host (console/<host>/).
+void host_open();
+void host_close();
 
-    // decoder: what turns the bytes a read brings into codes; none where
-    // the host's input is codes already (then its bytes are taken as codes).
-    explicit Host(HostIo& io, ByteDecoder* decoder = nullptr) : io_(io), decoder_(decoder) {}
+class InputLoop;
 
-    void poll_input(CodeQueue& queue) override;
-    void wait_input(Screen& screen, CodeQueue& queue) override;
-
-    bool ended() const { return ended_; }
-    // Codes handed to the queue, and codes it could not take.
-    std::uint64_t delivered() const { return delivered_; }
-    std::uint64_t dropped() const { return dropped_; }
-    // Back to a fresh start, as for a new session.
-    void reset();
-
-private:
-    void read(int timeout_ms, CodeQueue& queue);
-    void deliver(CodeQueue& queue);
-
-    HostIo& io_;
-    ByteDecoder* decoder_;
-    ByteDecoder::Codes codes_;
-    Arrival in_;
-    std::int64_t last_fed_ms_ = 0;  // when the decoder took its last byte
-    bool ended_ = false;
-    std::uint64_t delivered_ = 0, dropped_ = 0;
-};
+// The model every con_ operation acts on, the queue keys are taken from,
+// and the loop that fills it (none: every take is Esc).
+Screen& con_screen();
+CodeQueue& con_queue();
+void con_attach(InputLoop* loop);
 
 }  // namespace console

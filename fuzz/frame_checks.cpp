@@ -123,7 +123,7 @@ void check_between_keys(const console::Screen& screen) {
 }
 
 void check_left(const console::Screen& screen) {
-    const bool up_last = key_code == 27 && ext_code == 72 && screen.win_top() == 1 && screen.win_bottom() == 24;
+    const bool up_last = key_code == ESC_CODE && ext_code == SCAN_UP && screen.win_top() == 1 && screen.win_bottom() == 24;
     if (up_last) {
         for (int c = 1; c <= 80; ++c) {
             console::Cell want = c == 80 ? console::Cell{} : console::Cell{static_cast<std::uint8_t>(HELP[c - 1]), 0, 7};

@@ -34,15 +34,15 @@
 #include <string>
 #include <vector>
 
-#include "console/backend.h"
-#include "console/escape/keys.h"
 #include "console/host.h"
+#include "console/escape/keys.h"
+#include "console/input_loop.h"
 #define QDOC_FUZZ_NAME "viewer_fuzz"
 #include "fuzz/check.h"
 #include "fuzz/frame_checks.h"
 #include "console/escape/render.h"
 #include "tests/support/manual_rows.h"
-#include "tests/support/scripted_backend.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/vterm_screen.h"
 #include "viewer/viewer.h"
 
@@ -111,7 +111,7 @@ public:
         size_ = size;
         gap_left_ = next_ < events_->size() ? (*events_)[next_].gap_ms : 0;
         now_ = 5'000'000;
-        host.reset();
+        loop.reset();
         renderer_.set_size(size.cols, size.rows);
         renderer_.invalidate();  // as a new process would find the terminal
         term_.reset(size.cols, size.rows);
@@ -119,7 +119,7 @@ public:
     std::size_t next() const { return next_; }
 
     console::KeyDecoder decoder;
-    console::Host host{*this, &decoder};
+    console::InputLoop loop{*this, &decoder};
 
     std::int64_t now_ms() override { return now_; }
 
@@ -177,7 +177,7 @@ private:
     }
 
     bool used_up() const {
-        return next_ >= events_->size() || host.delivered() >= static_cast<std::uint64_t>(codes_left_);
+        return next_ >= events_->size() || loop.delivered() >= static_cast<std::uint64_t>(codes_left_);
     }
 
     void take(console::Arrival& in) {
@@ -219,11 +219,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int session = 0; session < MAX_SESSIONS; ++session) {
         test_support::reset_viewer();
         fuzz_host.start(events, next, codes_left, window);
-        console::con_attach(&fuzz_host.host);
+        console::con_attach(&fuzz_host.loop);
         viewer_main();
         fuzz_host.close(console::con_screen());
         console::con_attach(nullptr);
-        codes_left -= static_cast<int>(fuzz_host.host.delivered());
+        codes_left -= static_cast<int>(fuzz_host.loop.delivered());
         next = fuzz_host.next();
         if (next >= events.size() || codes_left <= 0) break;
         // The rest of the input goes to the next session, in the window

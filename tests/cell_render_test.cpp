@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "console/escape/keys.h"
-#include "console/host.h"
+#include "console/input_loop.h"
 #include "console/windows/win_keys.h"
 #include "console/cells/cell_render.h"
 #include "console/notice.h"
 #include "document/doc_rows.h"
-#include "tests/support/scripted_backend.h"
+#include "tests/support/scripted_host.h"
 #include "viewer/viewer.h"
 
 using console::ConsoleCell;
@@ -269,7 +269,7 @@ public:
 
     void run() {
         test_support::reset_viewer();
-        console::con_attach(&host);
+        console::con_attach(&loop);
         viewer_main();
         con.calls.clear();
         renderer.finish(console::con_screen(), con);
@@ -279,7 +279,7 @@ public:
     FakeConsole con;
     CellRenderer renderer;
     console::KeyDecoder decoder;
-    console::Host host{*this, &decoder};
+    console::InputLoop loop{*this, &decoder};
     std::vector<Step> script;
     std::vector<std::vector<Call>> frames;  // the calls of every frame
     std::vector<int> tops;                  // top_row at every frame

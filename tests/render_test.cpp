@@ -12,7 +12,7 @@
 #include "console/notice.h"
 #include "console/screen.h"
 #include "tests/support/pyte_screen.h"
-#include "tests/support/scripted_backend.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/vterm_screen.h"
 #include "viewer/viewer.h"
 
@@ -135,7 +135,7 @@ TEST_P(OnWindow, ReaderWalksShowExactlyTheModel) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
-        test_support::ScriptedBackend backend(cols, rows);
+        test_support::ScriptedHost backend(cols, rows);
         const test_support::Burst* others[] = {&key::pgdn, &key::pgup, &key::home, &key::end};
         for (int run = 0; run < 40; ++run) {
             if (rng() % 5 == 0) {

@@ -8,7 +8,7 @@
 
 #include "document/doc_rows.h"
 #include "tests/support/manual_rows.h"
-#include "tests/support/scripted_backend.h"
+#include "tests/support/scripted_host.h"
 #include "viewer/viewer.h"
 
 using namespace test_support;
@@ -24,7 +24,7 @@ namespace {
 // Runs the script, checking the screen at every wait against a fresh
 // repaint at the top_row that the viewer holds then.
 struct ViewerRun {
-    ScriptedBackend backend;
+    ScriptedHost backend;
     std::vector<int> tops;  // top_row at each wait
 
     explicit ViewerRun(const std::vector<Burst>& script, int cols = 80, int rows = 25) : backend(cols, rows) {

@@ -1,7 +1,7 @@
 // The program's start-up: answer the command line, or take over the
 // terminal, run the reader and hand the terminal back. The environment is
 // not read.
-#include "console/host_open.h"
+#include "console/host.h"
 #include "viewer/arguments.h"
 #include "viewer/viewer.h"
 

@@ -4,16 +4,12 @@
 
 #include <cstdint>
 
+#include "console/keys.h"
+
 constexpr std::int16_t TEXT_AREA_ROWS = 23;
 
-// The codes the key dispatch tests: scan codes in ext_code, Esc in key_code.
-constexpr std::int16_t SCAN_UP = 72;
-constexpr std::int16_t SCAN_DOWN = 80;
-constexpr std::int16_t SCAN_PGUP = 73;
-constexpr std::int16_t SCAN_PGDN = 81;
-constexpr std::int16_t SCAN_HOME = 71;
-constexpr std::int16_t SCAN_END = 79;
-constexpr std::int16_t ESC_CODE = 27;
+// The key dispatch tests scan codes in ext_code and Esc in key_code, by
+// their names in console/keys.h.
 
 // The bars, 79 characters each: the last cell of a row is never written.
 constexpr const char* TITLE_TEXT = "                        Quillabentrox V3.6 Documentation                       ";

@@ -1,8 +1,8 @@
 // The DOS host's only contact with the machine: video memory at B800h, the
 // video BIOS (int 10h) and DOS (int 21h), each in a few lines of assembly.
-#include "console/backend.h"
-#include "console/dos/dos_io.h"
-#include "console/host_open.h"
+#include "console/host.h"
+#include "console/dos/dos_host.h"
+#include "console/host.h"
 
 namespace console {
 namespace {
@@ -101,22 +101,22 @@ void set_mode_2() { asm volatile("int $0x10" : : "a"(0x0002u) : "cc", "memory");
 
 BiosVideo video;
 DosServices input;
-DosIo* the_io = nullptr;
+DosHost* the_host = nullptr;
 
 }  // namespace
 
 void host_open() {
     const std::uint8_t normal = attribute_at_cursor();
     set_mode_2();
-    static DosIo io(input, video, con_screen(), normal);
-    static Host host(io);
-    the_io = &io;
-    con_attach(&host);
+    static DosHost dos(input, video, con_screen(), normal);
+    static InputLoop loop(dos);
+    the_host = &dos;
+    con_attach(&loop);
 }
 
 void host_close() {
     // The mode stays as the reader set it; only the last frame is due.
-    if (the_io) the_io->show(con_screen());
+    if (the_host) the_host->show(con_screen());
 }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include "console/escape/keys.h"
 
 #include "console/dos_keys.h"
+#include "console/keys.h"
 
 namespace console {
 namespace {
@@ -14,10 +15,7 @@ constexpr Key UP = Key::up, DOWN = Key::down, RIGHT = Key::right, LEFT = Key::le
               F11 = Key::f11, F12 = Key::f12, NO_KEY = Key::none;
 
 void emit_extended(Key key, int mods, KeyDecoder::Codes& out) {
-    if (std::uint8_t code = extended_code(key, mods)) {
-        out.push_back(0);
-        out.push_back(code);
-    }
+    if (std::uint8_t code = extended_code(key, mods)) push_extended(code, out);
 }
 
 Key key_of_tilde(int n, int& mods) {
@@ -64,8 +62,8 @@ int mods_of(int param) { return param > 1 ? (param - 1) & 7 : 0; }
 void KeyDecoder::settle(Codes& out) {
     switch (state_) {
         case State::esc:
-            out.push_back(27);
-            if (alt_) out.push_back(27);
+            out.push_back(ESC_CODE);
+            if (alt_) out.push_back(ESC_CODE);
             break;
         case State::csi:  // ESC [ alone is Alt+[; ESC O alone is Alt+O
             if (held_ == 2 && !alt_) emit_alt('[', out);
@@ -78,15 +76,11 @@ void KeyDecoder::settle(Codes& out) {
             break;
         default: break;  // a cut-off sequence is dropped
     }
-    state_ = State::ground;
-    alt_ = false;
+    to_ground();
 }
 
 void KeyDecoder::emit_alt(std::uint8_t ch, Codes& out) {
-    if (std::uint8_t code = alt_code(ch)) {
-        out.push_back(0);
-        out.push_back(code);
-    }
+    if (std::uint8_t code = alt_code(ch)) push_extended(code, out);
 }
 
 void KeyDecoder::start_sequence(State s) {
@@ -105,12 +99,13 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms, Codes& out) {
         case State::esc: esc_byte(byte, out); break;
         case State::csi:
         case State::ss3: sequence_byte(byte, out); break;
-        case State::linux_fn:
-            state_ = State::ground;
-            if (byte >= 'A' && byte <= 'E') emit_extended(function_key(byte - 'A' + 1), alt_ ? MOD_ALT : 0, out);
+        case State::linux_fn: {
+            const int mods = alt_ ? MOD_ALT : 0;
+            to_ground();
+            if (byte >= 'A' && byte <= 'E') emit_extended(function_key(byte - 'A' + 1), mods, out);
             else if (byte < 0x20 || byte >= 0x7F) ground_byte(byte, out);
-            alt_ = false;
             break;
+        }
         case State::utf8: utf8_byte(byte, out); break;
         case State::string:
         case State::string_esc: string_byte(byte, out); break;
@@ -132,12 +127,11 @@ int KeyDecoder::wait_ms(std::int64_t now_ms) const {
 }
 
 void KeyDecoder::ground_byte(std::uint8_t byte, Codes& out) {
-    if (byte == 0x1B) {
+    if (byte == ESC_CODE) {
         state_ = State::esc;
         held_ = 1;
     } else if (byte == 0) {  // Ctrl+@ is an extended key on DOS
-        out.push_back(0);
-        out.push_back(3);
+        push_extended(SCAN_CTRL_AT, out);
     } else if (byte == 0x7F) {  // the terminal's Backspace
         out.push_back(8);
     } else if (byte < 0x80) {
@@ -153,22 +147,21 @@ void KeyDecoder::ground_byte(std::uint8_t byte, Codes& out) {
 
 void KeyDecoder::utf8_byte(std::uint8_t byte, Codes& out) {
     if ((byte & 0xC0) != 0x80) {  // broken character: drop it, start again
-        state_ = State::ground;
+        to_ground();
         ground_byte(byte, out);
         return;
     }
     code_point_ = (code_point_ << 6) | (byte & 0x3F);
     ++held_;
     if (--utf8_left_ > 0) return;
-    state_ = State::ground;
+    to_ground();
     if (std::uint8_t code = cp437_code(code_point_)) out.push_back(code);
 }
 
 void KeyDecoder::string_byte(std::uint8_t byte, Codes& out) {
     if (held_ < MAX_HELD) ++held_;
     if (state_ == State::string_esc) {
-        state_ = State::ground;
-        alt_ = false;
+        to_ground();
         if (byte == '\\') return;  // ST
         state_ = State::esc;  // not ST: that ESC began something new
         held_ = 1;
@@ -176,8 +169,7 @@ void KeyDecoder::string_byte(std::uint8_t byte, Codes& out) {
         return;
     }
     if (byte == 0x07) {  // BEL ends an OSC the xterm way
-        state_ = State::ground;
-        alt_ = false;
+        to_ground();
     } else if (byte == 0x1b) {
         state_ = State::string_esc;
     }
@@ -197,17 +189,15 @@ void KeyDecoder::esc_byte(std::uint8_t byte, Codes& out) {
         // ESC ESC: Alt with what follows (a terminal's Meta prefix), or the
         // Esc key twice if nothing follows. A third ESC settles the first two.
         if (alt_) {
-            out.push_back(27);
-            out.push_back(27);
+            out.push_back(ESC_CODE);
+            out.push_back(ESC_CODE);
         }
         alt_ = !alt_;
     } else if (byte >= 0x80) {
-        state_ = State::ground;
-        alt_ = false;
+        to_ground();
         ground_byte(byte, out);
     } else {
-        state_ = State::ground;
-        alt_ = false;
+        to_ground();
         emit_alt(byte, out);
     }
 }
@@ -236,8 +226,7 @@ void KeyDecoder::sequence_byte(std::uint8_t byte, Codes& out) {
     } else {
         // A control byte or one of 0x80 and up cuts the sequence off: drop
         // it and read the byte afresh, so that input stays in step.
-        state_ = State::ground;
-        alt_ = false;
+        to_ground();
         ground_byte(byte, out);
     }
 }
@@ -246,8 +235,7 @@ void KeyDecoder::sequence_byte(std::uint8_t byte, Codes& out) {
 // says what key it is, if any.
 void KeyDecoder::finish_sequence(std::uint8_t final_byte, Codes& out) {
     const Ending e{state_ == State::ss3, final_byte, alt_ ? MOD_ALT : 0};
-    state_ = State::ground;
-    alt_ = false;
+    to_ground();
     if (unknown_) return;
     if (linux_function_prefix(e)) return;
     if (tilde_key(e, out)) return;
@@ -286,8 +274,7 @@ bool KeyDecoder::tilde_key(const Ending& e, Codes& out) const {
 // Shift+Tab (CSI Z).
 bool KeyDecoder::back_tab(const Ending& e, Codes& out) const {
     if (e.ss3 || e.final_byte != 'Z' || param_count_ != 0) return false;
-    out.push_back(0);
-    out.push_back(15);
+    push_extended(SCAN_BACK_TAB, out);
     return true;
 }
 

@@ -28,6 +28,11 @@ private:
     static constexpr int MAX_PARAMS = 4;
     static constexpr int MAX_HELD = 64;
 
+    // Back to plain input, with no ESC pending.
+    void to_ground() {
+        state_ = State::ground;
+        alt_ = false;
+    }
     void settle(Codes& out);
     void emit_alt(std::uint8_t ch, Codes& out);
     void start_sequence(State s);

@@ -1,6 +1,6 @@
 // The POSIX terminal host: ties raw mode, the writer, the signals and the
 // wait together into the host loop's I/O, and acts on what the handlers noted.
-#include "console/host_open.h"
+#include "console/host.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -11,10 +11,10 @@
 #include <csignal>
 #include <string>
 
-#include "console/backend.h"
+#include "console/host.h"
 #include "console/escape/keys.h"
 #include "console/escape/render.h"
-#include "console/host.h"
+#include "console/input_loop.h"
 #include "console/posix/modes.h"
 #include "console/posix/restore.h"
 #include "console/posix/signals.h"
@@ -39,7 +39,7 @@ void open_standard_descriptors() {
     }
 }
 
-class Terminal final : public HostIo {
+class PosixHost final : public HostIo {
 public:
     void open();
     void close();
@@ -66,14 +66,14 @@ private:
     bool out_cut_ = false;   // a signal came while the output made a frame wait
     bool away_ = false;      // continued in the background: the shell has the terminal
     KeyDecoder decoder_;
-    Host host_{*this, &decoder_};
+    InputLoop loop_{*this, &decoder_};
     Renderer renderer_;
     std::string frame_;
 };
 
-Terminal the_terminal;
+PosixHost the_host;
 
-void Terminal::open() {
+void PosixHost::open() {
     open_standard_descriptors();
     // A terminal whose modes cannot be read is used as plain bytes: raw
     // mode built from, and restored to, settings never read would be junk.
@@ -88,10 +88,10 @@ void Terminal::open() {
     install_first_handlers();
     drawing = 1;
     enter_raw();
-    con_attach(&host_);
+    con_attach(&loop_);
 }
 
-void Terminal::close() {
+void PosixHost::close() {
     if (away_) {  // left from the background: the shell has the terminal
         con_attach(nullptr);
         return;
@@ -110,7 +110,7 @@ void Terminal::close() {
     con_attach(nullptr);
 }
 
-void Terminal::enter_raw() {
+void PosixHost::enter_raw() {
     if (in_tty_) posix::enter_raw(raw_modes_);
 }
 
@@ -120,7 +120,7 @@ void Terminal::enter_raw() {
 // ahead must survive it. Continued in the background (bg, or kill %1
 // sending SIGCONT), it takes nothing back and waits for the next
 // continue, by fg.
-void Terminal::take_back() {
+void PosixHost::take_back() {
     away_ = !in_foreground();
     if (away_) return;
     drawing = 1;
@@ -130,7 +130,7 @@ void Terminal::take_back() {
     enter_raw();
 }
 
-void Terminal::read_size() {
+void PosixHost::read_size() {
     winsize ws{};
     if (out_tty_ && ioctl(OUT, TIOCGWINSZ, &ws) == 0) renderer_.set_size(ws.ws_col, ws.ws_row);
     else renderer_.set_size(0, 0);
@@ -146,12 +146,12 @@ void Terminal::read_size() {
 
 // Start-up leaves the handlers that need not be there for the first
 // frame until it is out.
-void Terminal::show(Screen& screen) {
+void PosixHost::show(Screen& screen) {
     if (!away_) send(renderer_.frame(screen));
     install_other_handlers();
 }
 
-bool Terminal::read(int timeout_ms, Arrival& in) {
+bool PosixHost::read(int timeout_ms, Arrival& in) {
     if (out_dead_) return false;  // the terminal hung up or a pipe's reader left
     // A signal noted while a frame was written: act on it before waiting.
     if (any_pending()) return true;
@@ -162,7 +162,7 @@ bool Terminal::read(int timeout_ms, Arrival& in) {
 
 // An ending signal that came while the reader was stopped (kill %1 sends
 // SIGTERM, then SIGCONT) is acted on before anything else.
-void Terminal::service() {
+void PosixHost::service() {
     for (;;) {
         if (int sig = ending_pending()) die_by(sig);
         const int stop = stop_pending();
@@ -185,27 +185,27 @@ void Terminal::service() {
     }
 }
 
-void Terminal::hand_back(bool ending) {
+void PosixHost::hand_back(bool ending) {
     if (in_foreground()) restore_modes(restore_screen(out_cut_, ending));
     out_cut_ = false;
     renderer_.invalidate();
 }
 
-void Terminal::suspend(int sig) {
+void PosixHost::suspend(int sig) {
     hand_back(false);
     raise_default(sig);  // stopped here until continued
     install(sig, on_signal, false);
     pending_signal[SIGCONT] = 1;  // take the terminal back even if SIGCONT was caught before
 }
 
-void Terminal::die_by(int sig) {
+void PosixHost::die_by(int sig) {
     hand_back(true);
     raise_default(sig);
     _exit(128 + sig);
 }
 
 // False when a signal came before all was written: the rest is dropped.
-bool Terminal::send(const std::string& bytes) {
+bool PosixHost::send(const std::string& bytes) {
     if (out_dead_) return true;  // nothing more can go out anyway
     Progress progress;
     switch (put(bytes.data(), bytes.size(), progress, -1, true)) {
@@ -228,7 +228,7 @@ bool Terminal::send(const std::string& bytes) {
 
 }  // namespace
 
-void host_open() { the_terminal.open(); }
-void host_close() { the_terminal.close(); }
+void host_open() { the_host.open(); }
+void host_close() { the_host.close(); }
 
 }  // namespace console

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/host.h"
+#include "console/input_loop.h"
 #include "console/posix/modes.h"
 #include "console/posix/signals.h"
 
@@ -19,7 +19,7 @@ Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& byt
     if (poll(p, 2, timeout_ms) < 0) return Wait::Nothing;  // a signal: serviced before the next wait
     if (p[1].revents) drain_wake_pipe();
     if (!p[0].revents) return Wait::Nothing;
-    unsigned char buf[Host::READ_BYTES];
+    unsigned char buf[InputLoop::READ_BYTES];
     const ssize_t n = ::read(IN, buf, std::min(sizeof buf, want));
     if (n > 0) {
         bytes.assign(buf, buf + n);

@@ -3,6 +3,7 @@
 #include "console/windows/win_keys.h"
 
 #include "console/dos_keys.h"
+#include "console/keys.h"
 
 namespace console {
 namespace {
@@ -41,10 +42,9 @@ std::uint8_t char_code(std::uint16_t ch) {
     return cp437_code(ch);
 }
 
-void push_extended(std::uint8_t code, std::vector<std::uint8_t>& out) {
-    if (!code) return;
-    out.push_back(0);
-    out.push_back(code);
+// An extended key, where DOS has a code for it (0: none).
+void push_scan(std::uint8_t code, std::vector<std::uint8_t>& out) {
+    if (code) push_extended(code, out);
 }
 
 // One press of the key, without its repeats.
@@ -57,16 +57,16 @@ void one_press(const WinKeyEvent& e, std::vector<std::uint8_t>& out) {
 
     // Under wine Esc comes with no character, so the key decides.
     if (e.virtual_key == VK_ESCAPE_) {
-        out.push_back(27);
+        out.push_back(ESC_CODE);
         return;
     }
     if (const ExtKey key = extended_key(e.virtual_key); key != ExtKey::none) {
-        push_extended(extended_code(key, (alt ? MOD_ALT : 0) | (ctrl ? MOD_CTRL : 0) | (shift ? MOD_SHIFT : 0)), out);
+        push_scan(extended_code(key, (alt ? MOD_ALT : 0) | (ctrl ? MOD_CTRL : 0) | (shift ? MOD_SHIFT : 0)), out);
         return;
     }
     if (modifier_only(e.virtual_key)) return;
     if (e.virtual_key == VK_TAB_ && shift && !alt && !ctrl) {  // Back-tab, as CSI Z gives it
-        push_extended(15, out);
+        push_scan(SCAN_BACK_TAB, out);
         return;
     }
     // Alt with a key; Ctrl with Alt is AltGr, which types characters.
@@ -74,14 +74,14 @@ void one_press(const WinKeyEvent& e, std::vector<std::uint8_t>& out) {
         if (ch >= 0x80) {
             if (std::uint8_t code = char_code(ch)) out.push_back(code);
         } else if (ch) {
-            push_extended(alt_code(static_cast<std::uint8_t>(ch)), out);
+            push_scan(alt_code(static_cast<std::uint8_t>(ch)), out);
         } else if ((e.virtual_key >= '0' && e.virtual_key <= '9') || (e.virtual_key >= 'A' && e.virtual_key <= 'Z')) {
-            push_extended(alt_code(static_cast<std::uint8_t>(e.virtual_key)), out);
+            push_scan(alt_code(static_cast<std::uint8_t>(e.virtual_key)), out);
         }
         return;
     }
     if (ch == 0 && ctrl && e.virtual_key == '2') {  // Ctrl+@: a NUL, an extended key on DOS
-        push_extended(3, out);
+        push_scan(SCAN_CTRL_AT, out);
         return;
     }
     if (ch)
@@ -99,7 +99,7 @@ WinKey win_key_codes(const WinKeyEvent& e, std::vector<std::uint8_t>& out) {
     }
     // With processed input off Ctrl-C is a key like any other; it still ends
     // the reader as it does everywhere else.
-    if (e.virtual_key == VK_CANCEL_ || e.unicode_char == 3) return WinKey::interrupt;
+    if (e.virtual_key == VK_CANCEL_ || e.unicode_char == CTRL_C_CODE) return WinKey::interrupt;
     const int times = e.repeat_count ? e.repeat_count : 1;
     for (int i = 0; i < times; ++i) one_press(e, out);
     return WinKey::codes;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "console/backend.h"
+#include "console/host.h"
 #include "console/cells/cell_render.h"
 #include "console/escape/keys.h"
 #include "console/escape/render.h"
+#include "console/input_loop.h"
 #include "console/host.h"
-#include "console/host_open.h"
 #include "console/windows/win_console.h"
 #include "console/windows/win_keys.h"
 
@@ -101,7 +101,7 @@ struct PipeReader {
     HANDLE in = INVALID_HANDLE_VALUE;
     HANDLE ready = nullptr;  // set by the thread: buf holds len bytes, or ended
     HANDLE taken = nullptr;  // set by the reader: buf may be filled again
-    unsigned char buf[Host::READ_BYTES] = {};
+    unsigned char buf[InputLoop::READ_BYTES] = {};
     DWORD len = 0, pos = 0;
     bool ended = false;
     bool holding = false;  // the reader owns buf (between ready and taken)
@@ -125,7 +125,7 @@ HANDLE ctrl_event = nullptr;        // set by the control handler
 volatile LONG ctrl_pressed = 0;     // Ctrl-C or Ctrl-Break came
 volatile LONG handed_back = 0;      // the console's modes are restored
 
-class WinHost final : public HostIo {
+class WindowsHost final : public HostIo {
 public:
     void open();
     void close();
@@ -154,7 +154,7 @@ private:
     bool resized_ = false, interrupt_key_ = false, out_dead_ = false;
 
     KeyDecoder decoder_;
-    Host host_{*this, &decoder_};
+    InputLoop loop_{*this, &decoder_};
     CellRenderer cells_;
     ConsoleCalls calls_;
     Renderer bytes_;  // escape sequences, for output that is not a console
@@ -164,7 +164,7 @@ private:
     std::vector<std::uint8_t> codes_;
 };
 
-WinHost the_host;
+WindowsHost the_host;
 
 BOOL WINAPI on_ctrl(DWORD type) {
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;  // closing: the default
@@ -177,7 +177,7 @@ BOOL WINAPI on_ctrl(DWORD type) {
     ExitProcess(INTERRUPTED_EXIT);
 }
 
-void WinHost::open() {
+void WindowsHost::open() {
     in_ = GetStdHandle(STD_INPUT_HANDLE);
     in_console_ = GetConsoleMode(in_, &in_mode_) != 0;
     OutputCalls probe;
@@ -210,10 +210,10 @@ void WinHost::open() {
     } else {
         bytes_.set_size(0, 0);  // escape sequences at 80x25
     }
-    con_attach(&host_);
+    con_attach(&loop_);
 }
 
-void WinHost::restore_modes() {
+void WindowsHost::restore_modes() {
     if (InterlockedExchange(&handed_back, 1)) return;
     // Keys still queued stay: typed after Esc, they are the shell's.
     if (in_console_) SetConsoleMode(in_, in_mode_);  // QuickEdit as found, too
@@ -224,7 +224,7 @@ void WinHost::restore_modes() {
     }
 }
 
-void WinHost::close() {
+void WindowsHost::close() {
     Screen& screen = con_screen();
     if (out_console_) {
         cells_.finish(screen, calls_);
@@ -240,7 +240,7 @@ void WinHost::close() {
     if (out_opened_) CloseHandle(out_);
 }
 
-void WinHost::interrupted() {
+void WindowsHost::interrupted() {
     restore_modes();
     if (out_console_) {
         // The frame stays; the cursor goes to the line below it. A line feed
@@ -267,7 +267,7 @@ void WinHost::interrupted() {
     ExitProcess(INTERRUPTED_EXIT);
 }
 
-void WinHost::service() {
+void WindowsHost::service() {
     if (ctrl_pressed || interrupt_key_) interrupted();
     if (resized_) {
         resized_ = false;
@@ -276,7 +276,7 @@ void WinHost::service() {
     }
 }
 
-void WinHost::read_window(bool moved_too) {
+void WindowsHost::read_window(bool moved_too) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(out_, &info)) return;
     const CellRect w{info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom};
@@ -292,7 +292,7 @@ void WinHost::read_window(bool moved_too) {
     }
 }
 
-void WinHost::show(Screen& screen) {
+void WindowsHost::show(Screen& screen) {
     if (out_console_) {
         read_window(false);  // not every resize is reported
         cells_.render(screen, calls_);
@@ -301,13 +301,13 @@ void WinHost::show(Screen& screen) {
     }
 }
 
-bool WinHost::read(int timeout_ms, Arrival& in) {
+bool WindowsHost::read(int timeout_ms, Arrival& in) {
     if (out_dead_) return false;  // nothing can be shown any more
     const DWORD timeout = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
     return in_console_ ? read_console(timeout, in) : read_pipe(timeout, in);
 }
 
-bool WinHost::read_console(DWORD timeout, Arrival& in) {
+bool WindowsHost::read_console(DWORD timeout, Arrival& in) {
     HANDLE wait[2] = {in_, ctrl_event};
     const DWORD got = WaitForMultipleObjects(2, wait, FALSE, timeout);
     if (got == WAIT_FAILED) return false;
@@ -332,7 +332,7 @@ bool WinHost::read_console(DWORD timeout, Arrival& in) {
     return true;
 }
 
-bool WinHost::read_pipe(DWORD timeout, Arrival& in) {
+bool WindowsHost::read_pipe(DWORD timeout, Arrival& in) {
     if (!pipe_.holding) {
         HANDLE wait[2] = {pipe_.ready, ctrl_event};
         const DWORD got = WaitForMultipleObjects(2, wait, FALSE, timeout);
@@ -351,7 +351,7 @@ bool WinHost::read_pipe(DWORD timeout, Arrival& in) {
     return true;
 }
 
-void WinHost::send(const std::string& bytes) {
+void WindowsHost::send(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size() && !out_dead_) {
         DWORD n = 0;

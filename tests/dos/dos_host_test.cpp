@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "console/dos/dos_io.h"
+#include "console/dos/dos_host.h"
 #include "console/escape/keys.h"
-#include "tests/support/scripted_backend.h"
+#include "tests/support/scripted_host.h"
 #include "viewer/viewer.h"
 
 using console::Arrival;
 using console::DosInput;
-using console::DosIo;
+using console::DosHost;
 using console::TextVideo;
 using Codes = std::vector<std::uint8_t>;
 
@@ -129,9 +129,9 @@ struct DosRun {
 
     void run(std::uint8_t normal = 0x07) {
         test_support::reset_viewer();
-        DosIo io(dos, video, console::con_screen(), normal);
-        console::Host host(io);
-        console::con_attach(&host);
+        DosHost io(dos, video, console::con_screen(), normal);
+        console::InputLoop loop(io);
+        console::con_attach(&loop);
         viewer_main();
         video.calls.clear();
         io.show(console::con_screen());
@@ -241,12 +241,12 @@ TEST(DosVideo, KeysThatChangeNothingWriteNothing) {
 
 // The host loop over the DOS host's key path, once the fake is set up.
 struct LoopOver {
-    DosIo io;
-    console::Host host{io};
+    DosHost io;
+    console::InputLoop loop{io};
     console::CodeQueue& queue = console::con_queue();
 
     LoopOver(FakeDos& dos, FakeVideo& video) : io(dos, video, console::con_screen(), 0x07) { queue.clear(); }
-    void wait() { host.wait_input(console::con_screen(), queue); }
+    void wait() { loop.wait_input(console::con_screen(), queue); }
 };
 
 // What the host loop hands the viewer: the queue's codes after one wait.
@@ -302,7 +302,7 @@ TEST(DosKeys, AnExtendedKeyIsNeverSplitAcrossReads) {
             FakeDos dos(video);
             dos.give(c.file, device);
             dos.chunk = c.chunk;
-            DosIo io(dos, video, console::con_screen(), 0x07);
+            DosHost io(dos, video, console::con_screen(), 0x07);
             for (const Codes& want : c.reads) {
                 Arrival in;
                 in.room = c.room;
@@ -326,7 +326,7 @@ TEST(DosKeys, TheEndOfRedirectedInputReadsAsEsc) {
         got.push_back(loop.queue.pop());
     }
     EXPECT_EQ(got, (Codes{0, 81, 27, 27}));
-    EXPECT_TRUE(loop.host.ended());
+    EXPECT_TRUE(loop.loop.ended());
 }
 
 TEST(DosKeys, CtrlCEndsOnceTheCodesBeforeItAreTakenAndCtrl2DoesNot) {
@@ -344,7 +344,7 @@ TEST(DosKeys, CtrlCEndsOnceTheCodesBeforeItAreTakenAndCtrl2DoesNot) {
             FakeVideo video;
             FakeDos dos(video);
             dos.give(c.input, device);
-            DosIo io(dos, video, console::con_screen(), 0x07);
+            DosHost io(dos, video, console::con_screen(), 0x07);
             Codes got;
             bool open = true;
             for (int i = 0; i < 4 && open; ++i) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/backend.h"
 #include "console/host.h"
+#include "console/input_loop.h"
 #include "tests/support/reads_only_io.h"
 #include "viewer/viewer.h"
 
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
     normal = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 16)) & 0x7F;
     out_path = argv[3];
     FileCodes io;
-    console::Host host(io);
-    console::con_attach(&host);
+    console::InputLoop loop(io);
+    console::con_attach(&loop);
     viewer_main();
     write_screen(console::con_screen());
     return 0;

@@ -16,7 +16,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/host_open.h"
+#include "console/host.h"
 #include "tests/pty/case_names.h"
 #include "tests/pty/pty_session.h"
 

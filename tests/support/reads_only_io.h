@@ -2,7 +2,7 @@
 // nothing to show. For fakes of input alone.
 #pragma once
 
-#include "console/host.h"
+#include "console/input_loop.h"
 
 namespace test_support {
 

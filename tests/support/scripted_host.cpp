@@ -1,5 +1,5 @@
 // The scripted backend and the fresh-repaint comparison.
-#include "tests/support/scripted_backend.h"
+#include "tests/support/scripted_host.h"
 
 #include <sstream>
 
@@ -8,21 +8,21 @@
 
 namespace test_support {
 
-ScriptedBackend::ScriptedBackend(int cols, int rows) : term(cols, rows) { renderer.set_size(cols, rows); }
+ScriptedHost::ScriptedHost(int cols, int rows) : term(cols, rows) { renderer.set_size(cols, rows); }
 
-void ScriptedBackend::render(console::Screen& screen) {
+void ScriptedHost::render(console::Screen& screen) {
     std::string bytes;
     renderer.render(screen, bytes);
     term.feed(bytes);
     frames.push_back(std::move(bytes));
 }
 
-void ScriptedBackend::show(console::Screen& screen) {
+void ScriptedHost::show(console::Screen& screen) {
     render(screen);
     if (on_wait) on_wait(screen);
 }
 
-bool ScriptedBackend::read(int timeout_ms, console::Arrival& in) {
+bool ScriptedHost::read(int timeout_ms, console::Arrival& in) {
     if (timeout_ms == 0) return true;  // a burst comes only while the reader waits
     if (next_ >= script_.size()) return false;
     const Burst& burst = script_[next_++];
@@ -40,9 +40,9 @@ void reset_viewer() {
     console::con_queue().clear();
 }
 
-void run_viewer_with(ScriptedBackend& backend) {
+void run_viewer_with(ScriptedHost& backend) {
     reset_viewer();
-    console::con_attach(&backend.host);
+    console::con_attach(&backend.loop);
     viewer_main();
     backend.render(console::con_screen());
     console::con_attach(nullptr);

@@ -1,4 +1,4 @@
-// The host loop every backend shares, over a recording fake of its I/O:
+// The input loop every host shares, over a recording fake of its I/O:
 // when it shows the screen, how long it waits, and what an input's bytes,
 // ready codes, quiet spells and end turn into.
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/escape/keys.h"
-#include "console/host.h"
+#include "console/input_loop.h"
 #include "tests/support/reads_only_io.h"
 
 namespace {
@@ -61,15 +61,15 @@ template <typename Io>
 struct LoopOver {
     Io io;
     console::KeyDecoder decoder;
-    console::Host host;
+    console::InputLoop loop;
     console::Screen screen;
     console::CodeQueue queue;
 
-    explicit LoopOver(bool decode = true) : host(io, decode ? &decoder : nullptr) {}
+    explicit LoopOver(bool decode = true) : loop(io, decode ? &decoder : nullptr) {}
 
     // What the console's get_code does: wait while nothing is queued.
     int take() {
-        while (queue.empty()) host.wait_input(screen, queue);
+        while (queue.empty()) loop.wait_input(screen, queue);
         return queue.pop();
     }
     std::vector<int> take_all(int n) {
@@ -80,14 +80,14 @@ struct LoopOver {
 };
 using Loop = LoopOver<FakeIo>;
 
-TEST(Host, DecodesBytesAndQueuesReadyCodesInOrder) {
+TEST(InputLoop, DecodesBytesAndQueuesReadyCodesInOrder) {
     Loop l;
     l.io.answers = {{0, "\x1b[6~", {}, false}, {0, "", {0, 72, 'x'}, false}, {0, "q", {}, false}};
     EXPECT_EQ(l.take_all(6), (std::vector<int>{0, 81, 0, 72, 'x', 'q'}));
-    EXPECT_EQ(l.host.delivered(), 6u);
+    EXPECT_EQ(l.loop.delivered(), 6u);
 }
 
-TEST(Host, ALoneEscIsTheEscKeyOnlyAfterTheQuietTime) {
+TEST(InputLoop, ALoneEscIsTheEscKeyOnlyAfterTheQuietTime) {
     Loop l;
     l.io.answers = {{0, "\x1b", {}, false}, {200, "a", {}, false}};
     EXPECT_EQ(l.take(), 27);
@@ -104,7 +104,7 @@ TEST(Host, ALoneEscIsTheEscKeyOnlyAfterTheQuietTime) {
     EXPECT_EQ(alt.take_all(2), (std::vector<int>{0, 45}));
 }
 
-TEST(Host, ABusyReaderDoesNotSplitAKeyThatWasAlreadyWaiting) {
+TEST(InputLoop, ABusyReaderDoesNotSplitAKeyThatWasAlreadyWaiting) {
     // The rest of the sequence was there all along; the reader only came
     // back to it after longer than the quiet time.
     Loop l;
@@ -118,34 +118,34 @@ TEST(Host, ABusyReaderDoesNotSplitAKeyThatWasAlreadyWaiting) {
     EXPECT_EQ(quiet.take_all(2), (std::vector<int>{27, 'B'}));
 }
 
-TEST(Host, AnEndedInputReadsAsEscAtEveryTakeAndIsNotReadAgain) {
+TEST(InputLoop, AnEndedInputReadsAsEscAtEveryTakeAndIsNotReadAgain) {
     Loop l;
     l.io.answers = {{0, "a\x1b[", {}, true}};
     // The cut-off sequence is settled at the end (ESC [ alone is Alt+[).
     EXPECT_EQ(l.take_all(6), (std::vector<int>{'a', 0, 26, 27, 27, 27}));
-    EXPECT_TRUE(l.host.ended());
+    EXPECT_TRUE(l.loop.ended());
     const std::size_t reads = l.io.timeouts.size();
     l.take();
-    l.host.poll_input(l.queue);
+    l.loop.poll_input(l.queue);
     EXPECT_EQ(l.io.timeouts.size(), reads);
 }
 
-TEST(Host, ShowsTheScreenBeforeEveryWaitAndNeverWhilePolling) {
+TEST(InputLoop, ShowsTheScreenBeforeEveryWaitAndNeverWhilePolling) {
     Loop l;
     l.io.answers = {{0, "ab", {}, false}};
     EXPECT_EQ(l.take(), 'a');
     EXPECT_EQ(l.io.log, "vsr");
     l.io.log.clear();
-    l.host.poll_input(l.queue);  // 'b' is queued: nothing to read
+    l.loop.poll_input(l.queue);  // 'b' is queued: nothing to read
     EXPECT_EQ(l.io.log, "v");
     EXPECT_EQ(l.take(), 'b');
     l.io.log.clear();
-    l.host.poll_input(l.queue);  // empty: one read that does not wait
+    l.loop.poll_input(l.queue);  // empty: one read that does not wait
     EXPECT_EQ(l.io.log, "vr");
     EXPECT_EQ(l.io.timeouts.back(), 0);
 }
 
-TEST(Host, AsksForNoMoreThanTheQueueCanTake) {
+TEST(InputLoop, AsksForNoMoreThanTheQueueCanTake) {
     struct Greedy final : test_support::ReadsOnlyIo {
         std::size_t room_seen = 0;
         bool read(int, console::Arrival& in) override {
@@ -156,16 +156,16 @@ TEST(Host, AsksForNoMoreThanTheQueueCanTake) {
     };
     LoopOver<Greedy> l;
     l.queue.push('x');
-    l.host.poll_input(l.queue);  // a code is queued: nothing is read
+    l.loop.poll_input(l.queue);  // a code is queued: nothing is read
     EXPECT_EQ(l.io.room_seen, 0u);
     l.queue.clear();
-    l.host.wait_input(l.screen, l.queue);
+    l.loop.wait_input(l.screen, l.queue);
     EXPECT_EQ(l.io.room_seen, static_cast<std::size_t>(console::CodeQueue::CAPACITY));
     EXPECT_EQ(l.queue.size(), console::CodeQueue::CAPACITY);
-    EXPECT_EQ(l.host.dropped(), 0u);
+    EXPECT_EQ(l.loop.dropped(), 0u);
 }
 
-TEST(Host, WithoutADecoderBytesAreCodesAsTheyCome) {
+TEST(InputLoop, WithoutADecoderBytesAreCodesAsTheyCome) {
     // A host whose input is codes already: an extended key's 0 and scan
     // code, and an Esc that is the key at once, with no quiet time.
     Loop l(false);

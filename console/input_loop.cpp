@@ -1,14 +1,12 @@
-// The host loop: what a wait and a poll for keys do, for every backend.
-#include "console/host.h"
+// The input loop: what a wait and a poll for keys do, for every host.
+#include "console/input_loop.h"
 
 #include <algorithm>
 
-namespace console {
-namespace {
-constexpr std::uint8_t ESC = 27;
-}
+#include "console/keys.h"
 
-void Host::reset() {
+namespace console {
+void InputLoop::reset() {
     if (decoder_) decoder_->reset();
     last_fed_ms_ = 0;
     codes_.clear();
@@ -16,7 +14,7 @@ void Host::reset() {
     delivered_ = dropped_ = 0;
 }
 
-void Host::deliver(CodeQueue& queue) {
+void InputLoop::deliver(CodeQueue& queue) {
     for (std::uint8_t c : codes_) {
         if (queue.push(c)) ++delivered_;
         else ++dropped_;
@@ -24,10 +22,10 @@ void Host::deliver(CodeQueue& queue) {
     codes_.clear();
     // Past the end of input every take is Esc, so the reader leaves as
     // after the Esc key instead of waiting for a key that cannot come.
-    if (ended_ && queue.empty()) queue.push(ESC);
+    if (ended_ && queue.empty()) queue.push(ESC_CODE);
 }
 
-void Host::read(int timeout_ms, CodeQueue& queue) {
+void InputLoop::read(int timeout_ms, CodeQueue& queue) {
     // Each byte yields at most two codes; ask for no more than fits.
     in_.room = static_cast<std::size_t>(std::max(0, queue.room()));
     if (in_.room < 2) return;
@@ -57,7 +55,7 @@ void Host::read(int timeout_ms, CodeQueue& queue) {
     deliver(queue);
 }
 
-void Host::poll_input(CodeQueue& queue) {
+void InputLoop::poll_input(CodeQueue& queue) {
     io_.service();
     // What is waiting is read before the quiet time is judged: a reader
     // that was busy for longer than it has not seen a quiet input.
@@ -65,7 +63,7 @@ void Host::poll_input(CodeQueue& queue) {
     deliver(queue);
 }
 
-void Host::wait_input(Screen& screen, CodeQueue& queue) {
+void InputLoop::wait_input(Screen& screen, CodeQueue& queue) {
     while (queue.empty()) {
         io_.service();
         if (!queue.empty()) break;

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "console/backend.h"
-#include "console/escape/keys.h"
 #include "console/host.h"
+#include "console/escape/keys.h"
+#include "console/keys.h"
+#include "console/input_loop.h"
 #include "console/escape/render.h"
 #include "tests/support/vterm_screen.h"
 
@@ -20,9 +21,9 @@ using Burst = std::vector<std::uint8_t>;
 // Bursts of codes: each arrives whole while the reader waits, so all but
 // its first code are already waiting when the reader tests for them. Once
 // the script is used up the input has ended.
-class ScriptedBackend final : public console::HostIo {
+class ScriptedHost final : public console::HostIo {
 public:
-    explicit ScriptedBackend(int cols = 80, int rows = 25);
+    explicit ScriptedHost(int cols = 80, int rows = 25);
 
     void add(Burst burst) { script_.push_back(std::move(burst)); }
     void add_times(const Burst& burst, int times) {
@@ -40,7 +41,7 @@ public:
     void render(console::Screen& screen);
 
     console::KeyDecoder decoder;
-    console::Host host{*this, &decoder};
+    console::InputLoop loop{*this, &decoder};
 
     std::vector<std::string> frames;  // the bytes of every frame, in order
     VtermScreen term;
@@ -57,14 +58,15 @@ void reset_viewer();
 
 // Resets the viewer's state and the console, runs the viewer to its end
 // (Esc once the script is used up) and renders the last frame.
-void run_viewer_with(ScriptedBackend& backend);
+void run_viewer_with(ScriptedHost& backend);
 
 // Empty when the screen shows the frame with the text area painted fresh
 // from manual.txt at top (rows 1 and 25 the bars, cursor not checked).
 std::string frame_differences(const console::Screen& screen, int top);
 
 namespace key {
-inline const Burst up{0, 72}, down{0, 80}, pgup{0, 73}, pgdn{0, 81}, home{0, 71}, end{0, 79};
+inline const Burst up{EXTENDED_KEY, SCAN_UP}, down{EXTENDED_KEY, SCAN_DOWN}, pgup{EXTENDED_KEY, SCAN_PGUP},
+    pgdn{EXTENDED_KEY, SCAN_PGDN}, home{EXTENDED_KEY, SCAN_HOME}, end{EXTENDED_KEY, SCAN_END};
 }
 
 }  // namespace test_support

@@ -1,16 +1,16 @@
 // Reading DOS standard input: the console device through the key services,
 // a redirected file through reads that tell its end. Each code is queued as
 // DOS gives it, so an extended key is 0 then its scan code, as everywhere.
-#include "console/dos/dos_io.h"
+#include "console/dos/dos_host.h"
 
 namespace console {
 
-bool DosIo::take(std::uint8_t code, Arrival& in) {
+bool DosHost::take(std::uint8_t code, Arrival& in) {
     // A 3 after a 0 is the scan code of Ctrl-2, not Ctrl-C. Some DOSes
     // (DOSBox) hand Ctrl-C over as a plain code instead of ending the
     // program; it ends here as DOS would have ended it, once the codes
     // that came before it have been taken, at the reader's next read.
-    if (code == CTRL_C && !after_zero_) {
+    if (code == CTRL_C_CODE && !after_zero_) {
         interrupted_ = true;
         return false;
     }
@@ -19,7 +19,7 @@ bool DosIo::take(std::uint8_t code, Arrival& in) {
     return true;
 }
 
-bool DosIo::read(int timeout_ms, Arrival& in) {
+bool DosHost::read(int timeout_ms, Arrival& in) {
     if (interrupted_) {
         renderer_.render(screen_, video_);
         input_.interrupt();

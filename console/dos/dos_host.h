@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "console/cells/video_render.h"
-#include "console/host.h"
+#include "console/input_loop.h"
+#include "console/keys.h"
 
 namespace console {
 
@@ -26,13 +27,11 @@ public:
     virtual void interrupt() = 0;
 };
 
-class DosIo final : public HostIo {
+class DosHost final : public HostIo {
 public:
-    static constexpr std::uint8_t CTRL_C = 3;
-
     // screen: the model the reader draws on, shown once more when a
     // Ctrl-C ends the program, as a console drawn on directly would be.
-    DosIo(DosInput& input, TextVideo& video, Screen& screen, std::uint8_t normal)
+    DosHost(DosInput& input, TextVideo& video, Screen& screen, std::uint8_t normal)
         : input_(input), video_(video), screen_(screen), renderer_(normal), device_(input.is_device()) {}
 
     std::int64_t now_ms() override { return 0; }  // no decoder: time never matters

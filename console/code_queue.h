@@ -1,10 +1,7 @@
-// The seam between the con_ operations and a host: the screen model they
-// act on, the queue keys are taken from, and the backend that fills it.
+// The codes decoded but not yet taken by the reader.
 #pragma once
 
 #include <cstdint>
-
-#include "console/screen.h"
 
 namespace console {
 
@@ -33,19 +30,5 @@ private:
     std::uint8_t codes_[CAPACITY] = {};
     unsigned head_ = 0, tail_ = 0;
 };
-
-class Backend {
-public:
-    virtual ~Backend() = default;
-    // Take whatever input is there now, without waiting.
-    virtual void poll_input(CodeQueue& queue) = 0;
-    // Show the screen, then wait until the queue holds a code.
-    virtual void wait_input(Screen& screen, CodeQueue& queue) = 0;
-};
-
-// The model every con_ operation acts on, and the backend keys come from.
-Screen& con_screen();
-CodeQueue& con_queue();
-void con_attach(Backend* backend);
 
 }  // namespace console
