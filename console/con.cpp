@@ -4,8 +4,6 @@
 
 #include "console/input_loop.h"
 #include "console/keys.h"
-#include "console/input_loop.h"
-#include "console/keys.h"
 
 namespace console {
 namespace {
@@ -14,6 +12,10 @@ CodeQueue the_queue;
 InputLoop* the_loop = nullptr;
 }  // namespace
 
+HostOptions& host_options() {
+    static HostOptions options;
+    return options;
+}
 Screen& con_screen() { return the_screen; }
 CodeQueue& con_queue() { return the_queue; }
 void con_attach(InputLoop* loop) { the_loop = loop; }

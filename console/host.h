@@ -19,6 +19,7 @@
 
 #include "console/code_list.h"
 #include "console/code_queue.h"
+#include "console/host_options.h"
 #include "console/screen.h"
 
 namespace console {

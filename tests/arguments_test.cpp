@@ -23,8 +23,22 @@ std::string first_line(const std::string& s) { return s.substr(0, s.find('\n'));
 TEST(Arguments, NoneRunsTheReader) {
     const auto v = read({});
     EXPECT_TRUE(v.run);
+    EXPECT_TRUE(v.kitty_keys);
     EXPECT_EQ(v.out, "");
     EXPECT_EQ(v.err, "");
+    // A lone -- ends the options, of which there are then none.
+    struct Run {
+        std::vector<std::string> args;
+        bool kitty_keys;
+    };
+    for (const Run& r : {Run{{"--"}, true}, Run{{"--no-kitty-keys"}, false}, Run{{"--no-kitty-keys", "--"}, false},
+                         Run{{"--no-kitty-keys", "--no-kitty-keys"}, false}}) {
+        SCOPED_TRACE(r.args[0] + (r.args.size() > 1 ? " " + r.args[1] : ""));
+        const auto w = read(r.args);
+        EXPECT_TRUE(w.run);
+        EXPECT_EQ(w.kitty_keys, r.kitty_keys);
+        EXPECT_EQ(w.out + w.err, "");
+    }
     // A program started with an empty argv (execve allows it) runs too.
     const char* none[] = {nullptr};
     EXPECT_TRUE(read_arguments(0, none).run);
@@ -52,7 +66,12 @@ TEST(Arguments, EachCommandLineGetsItsAnswer) {
         {{"-help"}, Answer::Error, "-help"},
         {{"--help=1"}, Answer::Error, "--help=1"},
         {{"-hV"}, Answer::Error, "-hV"},
-        {{"--"}, Answer::Error, "--"},
+        // After the end of the options nothing is one: there are no operands.
+        {{"--", "--help"}, Answer::Error, "--help"},
+        {{"--", "--"}, Answer::Error, "--"},
+        {{"--", "x"}, Answer::Error, "x"},
+        {{"--no-kitty-keys", "--", "-V"}, Answer::Error, "-V"},
+        {{"--no-kitty-key"}, Answer::Error, "--no-kitty-key"},
         {{"-"}, Answer::Error, "-"},
         {{""}, Answer::Error, ""},
         {{"manual.txt"}, Answer::Error, "manual.txt"},
@@ -93,7 +112,7 @@ TEST(Arguments, EachCommandLineGetsItsAnswer) {
 TEST(Arguments, HelpNamesTheKeysAndTheManualPage) {
     const std::string help = read({"--help"}).out;
     for (const char* word : {"Up, Down", "PgUp, PgDn", "Home, End", "Esc", "80 columns by 25 rows",
-                             "man quillabentrox-doc", "-V, --version"}) {
+                             "man quillabentrox-doc", "-V, --version", "--no-kitty-keys", "Ctrl-L"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     std::istringstream lines(help);

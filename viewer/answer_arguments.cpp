@@ -16,8 +16,9 @@ bool write_all(const std::string& text, std::FILE* to) {
 
 }  // namespace
 
-int answer_arguments(int argc, char** argv) {
+int answer_arguments(int argc, char** argv, console::HostOptions& options) {
     const ArgumentsVerdict args = read_arguments(argc, argv);
+    options.kitty_keys = args.kitty_keys;
     if (args.run) return -1;
     const bool out_ok = write_all(args.out, stdout);
     write_all(args.err, stderr);

@@ -1,5 +1,7 @@
-// The command line: -h/--help and -V/--version answer and exit; any other
-// argument is an error that exits with 2; none at all runs the reader.
+// The command line: -h/--help and -V/--version answer and exit;
+// --no-kitty-keys runs the reader with the terminal's legacy keys; a lone
+// -- ends the options; any other argument, or any after --, is an error
+// that exits with 2; none at all runs the reader.
 #include "viewer/arguments.h"
 
 #include <string_view>
@@ -10,6 +12,7 @@ constexpr std::string_view NAME = "quillabentrox-doc";
 
 const char USAGE[] =
     "Usage: quillabentrox-doc [-h | --help | -V | --version]\n"
+    "       quillabentrox-doc [--no-kitty-keys] [--]\n"
     "\n"
     "Shows the Quillabentrox V3.6 user manual full-screen in a terminal\n"
     "of at least 80 columns by 25 rows. Run without arguments to read it.\n"
@@ -19,10 +22,14 @@ const char USAGE[] =
     "  PgUp, PgDn    23 rows, a screenful\n"
     "  Home, End     to the start, to the end\n"
     "  Esc           leave, onto a blank screen\n"
+    "  Ctrl-L        draw the whole screen again\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
+    "  --no-kitty-keys\n"
+    "                 do not ask the terminal for the kitty keyboard protocol:\n"
+    "                 Esc then waits 50 ms on every terminal\n"
     "\n"
     "The manual page says more: man quillabentrox-doc\n";
 
@@ -41,12 +48,18 @@ ArgumentsVerdict read_arguments(int argc, const char* const* argv) {
     ArgumentsVerdict v;
     bool help = false;
     bool version = false;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "-h" || a == "--help") {
+        // The reader takes no operands: anything after -- is stray.
+        if (!options_ended && a == "--") {
+            options_ended = true;
+        } else if (!options_ended && (a == "-h" || a == "--help")) {
             help = true;
-        } else if (a == "-V" || a == "--version") {
+        } else if (!options_ended && (a == "-V" || a == "--version")) {
             version = true;
+        } else if (!options_ended && a == "--no-kitty-keys") {
+            v.kitty_keys = false;
         } else {
             // The first stray argument is named, whatever else came with it.
             v.run = false;

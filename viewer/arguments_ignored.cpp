@@ -2,4 +2,4 @@
 // reader (its start-up calls main() with none).
 #include "viewer/arguments.h"
 
-int answer_arguments(int, char**) { return -1; }
+int answer_arguments(int, char**, console::HostOptions&) { return -1; }

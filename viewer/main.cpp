@@ -6,7 +6,7 @@
 #include "viewer/viewer.h"
 
 int main(int argc, char** argv) {
-    if (const int status = answer_arguments(argc, argv); status >= 0) return status;
+    if (const int status = answer_arguments(argc, argv, console::host_options()); status >= 0) return status;
     console::host_open();
     viewer_main();
     console::host_close();

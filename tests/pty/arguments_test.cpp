@@ -106,6 +106,7 @@ const std::vector<Case> CASES = {
     {{"-V"}, 0, "quillabentrox-doc " QDOC_VERSION "\nCopyright (c) ", ""},
     {{"--bogus"}, 2, "", "quillabentrox-doc: unknown argument '--bogus'; try 'quillabentrox-doc --help'\n"},
     {{"-V", "extra"}, 2, "", "quillabentrox-doc: unknown argument 'extra'; try 'quillabentrox-doc --help'\n"},
+    {{"--", "--help"}, 2, "", "quillabentrox-doc: unknown argument '--help'; try 'quillabentrox-doc --help'\n"},
 };
 
 std::string describe(const Case& c) {
@@ -149,12 +150,19 @@ TEST(Arguments, OnTheTerminalTheyWritePlainTextAndKeepItsModes) {
     }
 }
 
-// No argument is still the reader: it takes over the terminal.
+// No argument is still the reader: it takes over the terminal; so is a
+// lone --, the end of the options, and the option that keeps the legacy keys.
 TEST(Arguments, WithoutArgumentsItIsTheReader) {
-    pty_test::PtySession s(pty_test::PROGRAM, 80, 25);
-    ASSERT_TRUE(s.settle());
-    EXPECT_EQ(s.esc_difference(), "");
-    EXPECT_NE(s.output().find('\x1b'), std::string::npos);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"--"}, {"--no-kitty-keys"}, {"--no-kitty-keys", "--"}}) {
+        pty_test::Start start;
+        start.arguments = args;
+        SCOPED_TRACE(args.empty() ? "none" : args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        pty_test::PtySession s(pty_test::PROGRAM, 80, 25, start);
+        ASSERT_TRUE(s.settle());
+        EXPECT_EQ(s.esc_difference(), "");
+        EXPECT_NE(s.output().find('\x1b'), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -65,7 +65,10 @@ void write_all(int fd, const void* data, std::size_t size) {
     dup2(slave, STDERR_FILENO);
     close_range(3, ~0U, 0);
     for (int fd : start.closed) close(fd);
-    execl(program, program, static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& a : start.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program, argv.data());
     _exit(127);
 }
 
@@ -125,7 +128,7 @@ void write_all(int fd, const void* data, std::size_t size) {
 }  // namespace
 
 PtySession::PtySession(const std::string& program, int cols, int rows, Input input)
-    : PtySession(program, cols, rows, Start{input, {}, {}, {}}) {}
+    : PtySession(program, cols, rows, Start{input, {}, {}, {}, {}}) {}
 
 PtySession::PtySession(const std::string& program, int cols, int rows, const Start& start) : screen_(cols, rows) {
     const Input input = start.input;

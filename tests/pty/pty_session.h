@@ -47,6 +47,7 @@ struct Start {
     std::vector<int> closed;          // descriptors closed, as by <&- or >&-
     std::vector<int> ignored;         // signals ignored, as under nohup or in a background job
     std::vector<std::string> environment;  // NAME=value entries added
+    std::vector<std::string> arguments;    // the program's command line after its name
 };
 
 class PtySession {
