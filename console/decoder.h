@@ -25,6 +25,9 @@ public:
     virtual int wait_ms(std::int64_t now_ms) const = 0;
     // Bytes held while a sequence is incomplete.
     virtual int pending_bytes() const = 0;
+    // How many bytes can come before the key being decoded may be whole
+    // (at least 1): reading no more never reads past it.
+    virtual int key_bytes() const = 0;
     // The quiet time that settles a pending sequence.
     virtual int quiet_ms() const = 0;
     // Back to the state before any byte.

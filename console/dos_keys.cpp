@@ -39,13 +39,14 @@ constexpr ScanCodes EXTENDED[] = {
 };
 static_assert(std::size(EXTENDED) == static_cast<std::size_t>(ExtKey::none));
 
-// Code page 437's upper half, for the characters a keyboard can type.
+// Code page 437's upper half, for the characters a keyboard can type; the
+// 48 line-drawing characters from 0xB0 are none of them.
 constexpr std::uint16_t CP437_HIGH[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
     0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
     0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
     0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0,      0,      0,      0,      0,      0,      0,
+    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0,      0,      0,      0,      0,      0,      0,      0,      0,
     0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
     0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
     0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,

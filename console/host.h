@@ -11,7 +11,8 @@
 // It gets: the screen model the con_ operations draw on (con_screen()),
 // and from the InputLoop (console/input_loop.h) every rule that does not
 // depend on the system: the code queue, the lone-Esc quiet time, the
-// screen shown before each wait, and an ended input read as Esc.
+// screen shown before each wait (unless keys are waiting), Ctrl-L's
+// repaint, and an ended input read as Esc.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,12 @@ namespace console {
 // What one wait for input brought.
 struct Arrival {
     std::size_t room = 0;  // codes the queue can take now
-    CodeList bytes;        // for the key decoder: at most room / 2
+    // Bytes the key decoder takes without going past the key it is in (or
+    // the next one), at most room / 2: a host whose input is bytes reads no
+    // more, so that what is typed behind the key that ends the reader is
+    // left for the next program.
+    std::size_t want = 0;
+    CodeList bytes;        // for the key decoder: at most want
     CodeList codes;        // ready codes: at most room
 };
 
@@ -45,6 +51,13 @@ public:
     // all) and adds what arrived to in. Returns false once input has
     // ended; it is not asked again after that.
     virtual bool read(int timeout_ms, Arrival& in) = 0;
+    // Whether input is waiting, looked at without taking it, so that the
+    // frame of a key about to be overtaken is not drawn. A host that reads
+    // ahead into the queue need not look.
+    virtual bool input_waiting() { return false; }
+    // Ctrl-L came: the whole screen is drawn afresh at the next show, for
+    // what others wrote on it. A screen nobody else writes on ignores it.
+    virtual void repaint() {}
 };
 
 // Defined by each host (console/<host>/).

@@ -15,7 +15,12 @@ void InputLoop::reset() {
 }
 
 void InputLoop::deliver(CodeQueue& queue) {
+    bool scan_code = false;  // an extended key's second code: 12 there is no Ctrl-L
     for (std::uint8_t c : codes_) {
+        // The viewer takes Ctrl-L as any other key it ignores; the screen
+        // is the console's.
+        if (c == CTRL_L_CODE && !scan_code) io_.repaint();
+        scan_code = !scan_code && c == EXTENDED_KEY;
         if (queue.push(c)) ++delivered_;
         else ++dropped_;
     }
@@ -25,10 +30,12 @@ void InputLoop::deliver(CodeQueue& queue) {
     if (ended_ && queue.empty()) queue.push(ESC_CODE);
 }
 
-void InputLoop::read(int timeout_ms, CodeQueue& queue) {
+bool InputLoop::read(int timeout_ms, CodeQueue& queue) {
     // Each byte yields at most two codes; ask for no more than fits.
     in_.room = static_cast<std::size_t>(std::max(0, queue.room()));
-    if (in_.room < 2) return;
+    if (in_.room < 2) return false;
+    in_.want = in_.room / 2;
+    if (decoder_) in_.want = std::min(in_.want, static_cast<std::size_t>(std::max(1, decoder_->key_bytes())));
     in_.bytes.clear();
     in_.codes.clear();
     const bool open = io_.read(timeout_ms, in_);
@@ -46,6 +53,7 @@ void InputLoop::read(int timeout_ms, CodeQueue& queue) {
         codes_.insert(codes_.end(), in_.bytes.begin(), in_.bytes.end());
     }
     codes_.insert(codes_.end(), in_.codes.begin(), in_.codes.end());
+    const bool came = !in_.bytes.empty() || !in_.codes.empty();
     if (!open) {
         if (decoder_) decoder_->finish(codes_);
         ended_ = true;
@@ -53,13 +61,16 @@ void InputLoop::read(int timeout_ms, CodeQueue& queue) {
         decoder_->expire(now, codes_);  // a quiet spell may settle a lone Esc
     }
     deliver(queue);
+    return came;
 }
 
 void InputLoop::poll_input(CodeQueue& queue) {
     io_.service();
     // What is waiting is read before the quiet time is judged: a reader
-    // that was busy for longer than it has not seen a quiet input.
-    if (!ended_ && queue.empty()) read(0, queue);
+    // that was busy for longer than it has not seen a quiet input. Reads
+    // stop at a key's end, so a key's bytes may take several.
+    while (!ended_ && queue.empty() && read(0, queue)) {
+    }
     deliver(queue);
 }
 
@@ -67,7 +78,8 @@ void InputLoop::wait_input(Screen& screen, CodeQueue& queue) {
     while (queue.empty()) {
         io_.service();
         if (!queue.empty()) break;
-        io_.show(screen);
+        // A key already waiting would overtake this frame: it is read first.
+        if (ended_ || !io_.input_waiting()) io_.show(screen);
         if (ended_) {
             deliver(queue);
             break;

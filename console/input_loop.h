@@ -20,7 +20,7 @@ public:
     // the host's input is codes already (then its bytes are taken as codes).
     explicit InputLoop(HostIo& io, ByteDecoder* decoder = nullptr) : io_(io), decoder_(decoder) {}
 
-    // Takes whatever input is there now, without waiting.
+    // Takes the next key if it is there now, without waiting.
     void poll_input(CodeQueue& queue);
     // Shows the screen, then waits until the queue holds a code.
     void wait_input(Screen& screen, CodeQueue& queue);
@@ -33,7 +33,8 @@ public:
     void reset();
 
 private:
-    void read(int timeout_ms, CodeQueue& queue);
+    // True when something came.
+    bool read(int timeout_ms, CodeQueue& queue);
     void deliver(CodeQueue& queue);
 
     HostIo& io_;

@@ -25,6 +25,7 @@ constexpr std::uint8_t SCAN_CTRL_AT = 3;    // Ctrl+@ (Ctrl+2), the NUL key
 
 // Codes of single-code keys.
 constexpr std::uint8_t CTRL_C_CODE = 3;
+constexpr std::uint8_t CTRL_L_CODE = 12;  // the console draws the whole screen again
 constexpr std::uint8_t ESC_CODE = 27;
 
 // An extended key's two codes, added to any list of codes.

@@ -175,4 +175,89 @@ TEST(InputLoop, WithoutADecoderBytesAreCodesAsTheyCome) {
     EXPECT_EQ(l.take(), 27) << "past the end of input every take is Esc";
 }
 
+// A terminal with bytes already typed: it gives what a read asks for and
+// no more, and says whether any are waiting without giving them.
+class TypedAhead final : public console::HostIo {
+public:
+    std::string waiting;
+    std::vector<std::size_t> wants;  // every read's want
+    std::vector<std::uint8_t> codes;  // ready codes for the next read, as a console gives
+    std::string log;  // 's' show, 'p' repaint
+
+    std::int64_t now_ms() override { return 0; }
+    void service() override {}
+    void show(console::Screen&) override { log += 's'; }
+    bool input_waiting() override { return !waiting.empty() || !codes.empty(); }
+    void repaint() override { log += 'p'; }
+    bool read(int, console::Arrival& in) override {
+        if (waiting.empty() && codes.empty()) return false;  // typed out: the input ends
+        wants.push_back(in.want);
+        const std::size_t n = std::min(in.want, waiting.size());
+        in.bytes.assign(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(n));
+        waiting.erase(0, n);
+        in.codes.assign(codes.begin(), codes.end());
+        codes.clear();
+        return true;
+    }
+};
+
+TEST(InputLoop, ReadsNoFurtherThanTheKeyItTakesSoWhatFollowsStaysTyped) {
+    struct Step {
+        std::vector<int> taken;  // the codes of one key
+        std::string left;        // what is still waiting after it
+    };
+    LoopOver<TypedAhead> l;
+    // An arrow, a letter, a mathematical sign in UTF-8 (three bytes),
+    // then an Esc in the kitty keyboard protocol's form and a command.
+    l.io.waiting = "\x1b[Bx\xe2\x89\xa5\x1b[27uls\r";
+    for (const Step& step : {Step{{0, 80}, "x\xe2\x89\xa5\x1b[27uls\r"}, Step{{'x'}, "\xe2\x89\xa5\x1b[27uls\r"},
+                             Step{{242}, "\x1b[27uls\r"}, Step{{27}, "ls\r"}}) {
+        EXPECT_EQ(l.take_all(static_cast<int>(step.taken.size())), step.taken);
+        EXPECT_EQ(l.io.waiting, step.left);
+        EXPECT_TRUE(l.queue.empty());
+    }
+    // A byte at a time, but the rest of a UTF-8 character at once.
+    EXPECT_EQ(l.io.wants, (std::vector<std::size_t>{1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1}));
+    // Asked whether a key waits, the loop reads one whole key and no more.
+    l.io.waiting = "\x1bOAq";
+    l.loop.poll_input(l.queue);
+    EXPECT_EQ(l.take_all(2), (std::vector<int>{0, 72}));
+    EXPECT_EQ(l.io.waiting, "q");
+}
+
+TEST(InputLoop, DrawsNoFrameWhileKeysWaitAndOneOnceTheyAreTaken) {
+    LoopOver<TypedAhead> l;
+    l.io.waiting = "\x1b[B\x1b[B\x1b[A";
+    EXPECT_EQ(l.take_all(6), (std::vector<int>{0, 80, 0, 80, 0, 72}));
+    EXPECT_EQ(l.io.log, "") << "a frame was drawn that a waiting key overtook";
+    EXPECT_EQ(l.take(), 27);  // nothing waits: the frame, then the input's end
+    EXPECT_EQ(l.io.log, "s");
+}
+
+TEST(InputLoop, CtrlLRepaintsTheScreenAndStillReachesTheReader) {
+    struct Case {
+        const char* name;
+        std::string bytes;               // through the key decoder
+        std::vector<std::uint8_t> codes;  // or ready, from a console
+        std::vector<int> taken;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"Ctrl-L typed", "\x0c", {}, {12}, "p"},
+        {"Ctrl-L as a console's code", "", {12}, {12}, "p"},
+        {"twice", "\x0c\x0c", {}, {12, 12}, "pp"},
+        {"12 as an extended key's scan code", "", {0, 12}, {0, 12}, ""},
+        {"Ctrl-L after an extended key", "", {0, 72, 12}, {0, 72, 12}, "p"},
+        {"Ctrl-L in the kitty keyboard protocol's form", "\x1b[108;5u", {}, {12}, "p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopOver<TypedAhead> l(c.codes.empty());
+        l.io.waiting = c.bytes;
+        l.io.codes = c.codes;
+        EXPECT_EQ(l.take_all(static_cast<int>(c.taken.size())), c.taken);
+        EXPECT_EQ(l.io.log, c.log);
+    }
+}
+
 }  // namespace

@@ -73,8 +73,25 @@ const Case CASES[] = {
     {"\x1b]52;c;\x1b[A", {0, 72}}, {"\x1b]", {0, 27}}, {"\x1bP", {0, 25}}, {"\x1b_", {}},
     // a control byte cuts a sequence off and is read afresh
     {"\x1b[5\x1b[6~", {0, 81}}, {"\x1b[1\r", {13}},
+    // The kitty keyboard protocol (flag 1): Esc at once, Alt, Ctrl and
+    // Shift+Alt with a key, the keypad, F1..F4 as CSI P..S; each gives what
+    // the key's legacy form gives.
+    {"\x1b[27u", {27}}, {"\x1b[27;1u", {27}}, {"\x1b[27;3u", {27, 27}}, {"\x1b[27u\x1b[27u", {27, 27}},
+    {"\x1b[120;3u", {0, 45}}, {"\x1b[120;4u", {0, 45}}, {"\x1b[49;3u", {0, 120}}, {"\x1b[91;3u", {0, 26}},
+    {"\x1b[99;5u", {3}}, {"\x1b[92;5u", {28}}, {"\x1b[122;5u", {26}}, {"\x1b[108;5u", {12}},
+    {"\x1b[91;5u", {27}}, {"\x1b[32;5u", {0, 3}}, {"\x1b[50;5u", {0, 3}}, {"\x1b[63;5u", {8}},
+    {"\x1b[104;7u", {0, 14}}, {"\x1b[105;69u", {9}}, {"\x1b[233;3u", {130}}, {"\x1b[8364;5u", {}},
+    {"\x1b[13;5u", {13}}, {"\x1b[9;3u", {0, 165}}, {"\x1b[127;3u", {0, 14}},
+    {"\x1b[57399u", {'0'}}, {"\x1b[57408u", {'9'}}, {"\x1b[57414u", {13}}, {"\x1b[57416u", {','}},
+    {"\x1b[57417u", {0, 75}}, {"\x1b[57419u", {0, 72}}, {"\x1b[57420;5u", {0, 145}}, {"\x1b[57421u", {0, 73}},
+    {"\x1b[57422u", {0, 81}}, {"\x1b[57423u", {0, 71}}, {"\x1b[57424u", {0, 79}}, {"\x1b[57426u", {0, 83}},
+    {"\x1b[57427u", {}}, {"\x1b[57428u", {}}, {"\x1b[P", {0, 59}}, {"\x1b[Q", {0, 60}}, {"\x1b[S", {0, 62}},
+    {"\x1b[1;5P", {0, 94}}, {"\x1b[13~", {0, 61}}, {"\x1b[u", {}}, {"\x1b[1;2;3u", {}}, {"\x1b[55296u", {}},
+    {"\x1b[1114112u", {}}, {"\x1b[27u" "q", {27, 'q'}},
+    // the answers to its query and to the device attributes request
+    {"\x1b[?0u", {}}, {"\x1b[?31u", {}}, {"\x1b[?62;1;2;6;7;8;9;15;18;21;22c", {}}, {"\x1b[?0u\x1b[?62;22cx", {'x'}},
     // UTF-8: code page 437 where it has the character, else nothing
-    {"\xc3\xa9", {130}}, {"\xc3\xbc", {129}}, {"\xe2\x82\xac", {}}, {"\x80z", {'z'}}, {"\xc3z", {'z'}},
+    {"\xc3\xa9", {130}}, {"\xc3\xbc", {129}}, {"\xce\xb1", {224}}, {"\xe2\x89\xa5", {242}}, {"\xc2\xa0", {255}}, {"\xe2\x82\xac", {}}, {"\x80z", {'z'}}, {"\xc3z", {'z'}},
 };
 
 std::string show(const std::string& bytes) {
@@ -139,4 +156,77 @@ TEST(KeyDecoder, HoldsABoundedNumberOfBytesForAnOverlongSequence) {
     d.feed('A', 0, out);
     d.feed('x', 0, out);
     EXPECT_EQ(out, KeyDecoder::Codes{'x'});
+}
+
+// The first answer to come says whether the terminal has the kitty keyboard
+// protocol: its flags before the device attributes, or those alone. An
+// answer is noted whole, split anywhere, with keys around it, and never
+// mistaken for one.
+TEST(KeyDecoder, TheQuerysAnswersSayWhetherTheTerminalHasTheKeyProtocol) {
+    using console::KeyProtocol;
+    struct Case {
+        std::string bytes;
+        KeyProtocol protocol;
+    };
+    const Case cases[] = {
+        {"", KeyProtocol::unanswered},
+        {"\x1b[?0u\x1b[?62;22c", KeyProtocol::present},
+        {"\x1b[?1u\x1b[?1;2c", KeyProtocol::present},
+        {"\x1b[?62;1;2;6;7;8;9;15;18;21;22c", KeyProtocol::absent},
+        {"\x1b[?1;2c\x1b[?0u", KeyProtocol::absent},  // flags after the attributes: not the answer to ours
+        {"\x1b[?0u", KeyProtocol::present},
+        {"a\x1b[B\x1b[?0ub\x1b[?62c\x1b[A", KeyProtocol::present},
+        // What is not the answer leaves the question open.
+        {"\x1b[0u\x1b[>0u\x1b[?0;1u\x1b[>1;4000;29c\x1b[?0$u\x1b\x1b[?0u\x1b[12;40R", KeyProtocol::unanswered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(show(c.bytes));
+        Codes none;  // the codes of the keys around the answers
+        for (char ch : c.bytes) {
+            if (ch == 'a' || ch == 'b') none.push_back(ch);
+        }
+        if (c.bytes.find("\x1b[B") != std::string::npos) none = {'a', 0, 80, 'b', 0, 72};
+        for (std::size_t k = 0; k <= c.bytes.size(); ++k) {
+            KeyDecoder d;
+            KeyDecoder::Codes out;
+            for (std::size_t i = 0; i < c.bytes.size(); ++i) d.feed(static_cast<std::uint8_t>(c.bytes[i]), i < k ? 0 : 40, out);
+            d.expire(40 + ESC_TIMEOUT_MS, out);
+            EXPECT_EQ(d.key_protocol(), c.protocol) << "split at " << k;
+            EXPECT_EQ(Codes(out.begin(), out.end()), none) << "split at " << k;
+        }
+    }
+}
+
+// Under the protocol the terminal sends its signal keys as key codes and
+// raises no signal: those the terminal's modes name are noted as signal
+// keys and give no code; with none named (ISIG off), they are keys.
+TEST(KeyDecoder, SignalKeysInTheKeyProtocolAreNotedNotQueued) {
+    struct Case {
+        const char* name;
+        std::uint8_t intr, quit, susp;
+        std::string bytes;
+        unsigned signals;
+        Codes codes;
+    };
+    const Case cases[] = {
+        {"Ctrl-C", 3, 28, 26, "\x1b[99;5u", console::SIGNAL_KEY_INTERRUPT, {}},
+        {"Ctrl-\\", 3, 28, 26, "\x1b[92;5u", console::SIGNAL_KEY_QUIT, {}},
+        {"Ctrl-Z", 3, 28, 26, "\x1b[122;5u", console::SIGNAL_KEY_SUSPEND, {}},
+        {"Ctrl-Alt-C, Caps Lock on", 3, 28, 26, "\x1b[99;71u", console::SIGNAL_KEY_INTERRUPT, {}},
+        {"Ctrl-C among keys", 3, 28, 26, "x\x1b[99;5uy", console::SIGNAL_KEY_INTERRUPT, {'x', 'y'}},
+        {"none named: ISIG off", 0, 0, 0, "\x1b[99;5u\x1b[92;5u\x1b[122;5u", 0, {3, 28, 26}},
+        {"stty intr ^X", 24, 28, 26, "\x1b[99;5u\x1b[120;5u", console::SIGNAL_KEY_INTERRUPT, {3}},
+        {"a legacy Ctrl-C byte is the tty's to signal", 3, 28, 26, "\x03", 0, {3}},
+        {"a plain c", 3, 28, 26, "\x1b[99u", 0, {'c'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder d;
+        d.set_signal_chars(c.intr, c.quit, c.susp);
+        KeyDecoder::Codes out;
+        for (char ch : c.bytes) d.feed(static_cast<std::uint8_t>(ch), 0, out);
+        EXPECT_EQ(d.take_signal_keys(), c.signals);
+        EXPECT_EQ(d.take_signal_keys(), 0u) << "noted once";
+        EXPECT_EQ(Codes(out.begin(), out.end()), c.codes);
+    }
 }

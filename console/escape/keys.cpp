@@ -1,7 +1,10 @@
 // The key decoder: CSI and SS3 parsed generically, every form of the keys
-// that xterm, rxvt, VTE and the Linux console send, unknown sequences
+// that xterm, rxvt, VTE and the Linux console send and those of the kitty
+// keyboard protocol, the answers to its query noted, unknown sequences
 // swallowed whole so that their tails never arrive as letters.
 #include "console/escape/keys.h"
+
+#include <iterator>
 
 #include "console/dos_keys.h"
 #include "console/keys.h"
@@ -54,8 +57,40 @@ Key key_of_letter(std::uint8_t final_byte) {
     }
 }
 
-// xterm's modifier parameter: 1 + bits; 0 or absent is none.
+// xterm's modifier parameter: 1 + bits; 0 or absent is none. Of the kitty
+// keyboard protocol's further bits (Super, Hyper, Meta, Caps Lock, Num
+// Lock) none changes the code.
 int mods_of(int param) { return param > 1 ? (param - 1) & 7 : 0; }
+
+// The largest parameter kept: a Unicode code point.
+constexpr int MAX_PARAM = 0x10FFFF;
+
+// The byte a terminal sends for Ctrl with a key, in the legacy way (as
+// xterm does); a key Ctrl changes nothing on is sent as it is.
+std::uint32_t control_of(std::uint32_t ch) {
+    if ((ch >= 'a' && ch <= 'z') || (ch >= '@' && ch <= '_')) return ch & 0x1F;
+    switch (ch) {
+        case ' ': case '2': return 0;
+        case '3': case '4': case '5': case '6': case '7': return ch - '3' + 0x1B;
+        case '8': case '?': return 0x7F;
+        case '/': return 0x1F;
+        default: return ch;
+    }
+}
+
+// The kitty keyboard protocol's keypad keys, CSI 57399 u to CSI 57427 u:
+// the text they type, or the key they are with Num Lock off.
+constexpr int KEYPAD_FIRST = 57399;
+struct KeypadKey {
+    char text;
+    Key key;
+};
+constexpr KeypadKey KITTY_KEYPAD[] = {
+    {'0', NO_KEY}, {'1', NO_KEY}, {'2', NO_KEY}, {'3', NO_KEY}, {'4', NO_KEY}, {'5', NO_KEY}, {'6', NO_KEY},
+    {'7', NO_KEY}, {'8', NO_KEY}, {'9', NO_KEY}, {'.', NO_KEY}, {'/', NO_KEY}, {'*', NO_KEY}, {'-', NO_KEY},
+    {'+', NO_KEY}, {'\r', NO_KEY}, {'=', NO_KEY}, {',', NO_KEY}, {0, LEFT}, {0, RIGHT}, {0, UP}, {0, DOWN},
+    {0, PGUP}, {0, PGDN}, {0, HOME}, {0, END}, {0, INS}, {0, DEL}, {0, NO_KEY} /* Begin, the keypad's 5 */,
+};
 
 }  // namespace
 
@@ -88,7 +123,8 @@ void KeyDecoder::start_sequence(State s) {
     held_ = 2;
     param_count_ = 0;
     params_[0] = 0;
-    unknown_ = false;
+    unknown_ = overflow_ = intermediate_ = false;
+    marker_ = 0;
 }
 
 void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms, Codes& out) {
@@ -209,18 +245,23 @@ void KeyDecoder::sequence_byte(std::uint8_t byte, Codes& out) {
         if (param_count_ == 0) param_count_ = 1;
         int& p = params_[param_count_ - 1];
         p = p * 10 + (byte - '0');
-        if (p > 9999) {
+        if (p > MAX_PARAM) {
             unknown_ = true;
             p = 0;
         }
     } else if (byte == ';') {
         if (param_count_ == 0) param_count_ = 1;
-        if (param_count_ == MAX_PARAMS) unknown_ = true;
+        if (param_count_ == MAX_PARAMS) unknown_ = overflow_ = true;
         else params_[param_count_++] = 0;
     } else if (byte == '$' && state_ == State::csi && param_count_ == 1 && !unknown_) {
         finish_sequence(byte, out);  // rxvt's Shift form, as in ESC [ 5 $
+    } else if (byte >= 0x3C && byte <= 0x3F && held_ == 3 && state_ == State::csi) {
+        marker_ = byte;  // a reply's private marker, first after CSI
+        unknown_ = true;
     } else if (byte >= 0x20 && byte <= 0x3F) {
-        unknown_ = true;  // private markers and intermediates: a reply, not a key
+        // Intermediates, and markers elsewhere: a reply, not a key.
+        unknown_ = true;
+        if (byte <= 0x2F) intermediate_ = true;
     } else if (byte >= 0x40 && byte <= 0x7E) {
         finish_sequence(byte, out);
     } else {
@@ -236,8 +277,10 @@ void KeyDecoder::sequence_byte(std::uint8_t byte, Codes& out) {
 void KeyDecoder::finish_sequence(std::uint8_t final_byte, Codes& out) {
     const Ending e{state_ == State::ss3, final_byte, alt_ ? MOD_ALT : 0};
     to_ground();
+    if (reply(e)) return;
     if (unknown_) return;
     if (linux_function_prefix(e)) return;
+    if (kitty_key(e, out)) return;
     if (tilde_key(e, out)) return;
     if (back_tab(e, out)) return;
     if (rxvt_arrow(e, out)) return;
@@ -306,6 +349,61 @@ void KeyDecoder::letter_key(const Ending& e, Codes& out) const {
     else if (e.ss3 && param_count_ == 1) mods |= mods_of(param(0));
     else if (param_count_ != 0) return;  // e.g. a cursor position report
     emit_extended(key_of_letter(e.final_byte), mods, out);
+}
+
+// The answers to the kitty keyboard protocol's query (CSI ? flags u) and
+// to the device attributes request behind it (CSI ? ... c): the first
+// that comes says whether the terminal has the protocol. Swallowed, as
+// every answer is.
+bool KeyDecoder::reply(const Ending& e) {
+    if (marker_ != '?' || e.ss3 || intermediate_ || e.mods) return false;
+    if (key_protocol_ == KeyProtocol::unanswered) {
+        if (e.final_byte == 'u' && param_count_ == 1 && !overflow_) key_protocol_ = KeyProtocol::present;
+        else if (e.final_byte == 'c') key_protocol_ = KeyProtocol::absent;
+    }
+    return true;
+}
+
+// The kitty keyboard protocol's keys (CSI code u, CSI code ; mods u):
+// what the same key gives in its legacy form.
+bool KeyDecoder::kitty_key(const Ending& e, Codes& out) {
+    if (e.ss3 || e.final_byte != 'u') return false;
+    if (param_count_ == 0 || param_count_ > 2) return true;  // no key (CSI u alone restores the cursor)
+    const int code = param(0);
+    const int mods = e.mods | mods_of(param(1));
+    if (code >= KEYPAD_FIRST && code < KEYPAD_FIRST + static_cast<int>(std::size(KITTY_KEYPAD))) {
+        const KeypadKey& k = KITTY_KEYPAD[code - KEYPAD_FIRST];
+        if (k.text) text_key(static_cast<std::uint8_t>(k.text), mods, out);
+        else emit_extended(k.key, mods, out);
+    } else if ((code > 0 && code < 0xD800) || (code > 0xDFFF && code <= MAX_PARAM)) {
+        text_key(static_cast<std::uint32_t>(code), mods, out);
+    }
+    return true;
+}
+
+// A key that types ch, with modifiers: the bytes a legacy terminal sends
+// for it (Shift on a letter makes it a capital, Ctrl a control byte, Alt
+// an ESC before it), decoded as they would be. One of the signal keys is
+// noted instead, as the terminal would have raised its signal.
+void KeyDecoder::text_key(std::uint32_t ch, int mods, Codes& out) {
+    if ((mods & MOD_SHIFT) && ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
+    if (mods & MOD_CTRL) ch = control_of(ch);
+    for (int i = 0; i < 3; ++i) {
+        if (ch != 0 && ch == signal_chars_[i]) {
+            signal_keys_ |= 1U << i;
+            return;
+        }
+    }
+    if (ch >= 0x80) {  // Alt with a character DOS has no Alt code for: the character
+        if (std::uint8_t code = cp437_code(ch)) out.push_back(code);
+    } else if (ch == ESC_CODE) {  // Esc, at once; Alt+Esc is ESC ESC, the Esc key twice
+        out.push_back(ESC_CODE);
+        if (mods & MOD_ALT) out.push_back(ESC_CODE);
+    } else if (mods & MOD_ALT) {
+        emit_alt(static_cast<std::uint8_t>(ch), out);
+    } else {
+        ground_byte(static_cast<std::uint8_t>(ch), out);
+    }
 }
 
 }  // namespace console

@@ -12,6 +12,16 @@ namespace console {
 // is dropped.
 constexpr int ESC_TIMEOUT_MS = 50;
 
+// What the terminal answered to the kitty keyboard protocol's query sent
+// ahead of a device attributes request: its flags first (it has the
+// protocol), or the attributes alone (it has not).
+enum class KeyProtocol { unanswered, present, absent };
+
+// Keys the terminal's own modes make signals (its INTR, QUIT and SUSP
+// characters, with ISIG on), which the kitty keyboard protocol sends as
+// key codes: taken as those signals, never as codes. Bits of one set.
+enum SignalKey : unsigned { SIGNAL_KEY_INTERRUPT = 1, SIGNAL_KEY_QUIT = 2, SIGNAL_KEY_SUSPEND = 4 };
+
 class KeyDecoder final : public ByteDecoder {
 public:
     void feed(std::uint8_t byte, std::int64_t now_ms, Codes& out) override;
@@ -20,8 +30,26 @@ public:
     int wait_ms(std::int64_t now_ms) const override;
     // Bounded by MAX_HELD.
     int pending_bytes() const override { return state_ == State::ground ? 0 : held_; }
+    // The rest of a UTF-8 character, else one: where a sequence ends is
+    // known only once its last byte is read.
+    int key_bytes() const override { return state_ == State::utf8 ? utf8_left_ : 1; }
     int quiet_ms() const override { return ESC_TIMEOUT_MS; }
     void reset() override { *this = KeyDecoder{}; }
+
+    KeyProtocol key_protocol() const { return key_protocol_; }
+    // The characters that are signal keys (0 for none), as the terminal's
+    // modes have them.
+    void set_signal_chars(std::uint8_t interrupt, std::uint8_t quit, std::uint8_t suspend) {
+        signal_chars_[0] = interrupt;
+        signal_chars_[1] = quit;
+        signal_chars_[2] = suspend;
+    }
+    // The signal keys decoded since the last call (SignalKey bits).
+    unsigned take_signal_keys() {
+        const unsigned keys = signal_keys_;
+        signal_keys_ = 0;
+        return keys;
+    }
 
 private:
     enum class State { ground, esc, csi, ss3, linux_fn, utf8, string, string_esc };
@@ -55,6 +83,9 @@ private:
     bool rxvt_arrow(const Ending& e, Codes& out) const;
     bool keypad_key(const Ending& e, Codes& out) const;
     void letter_key(const Ending& e, Codes& out) const;
+    bool reply(const Ending& e);
+    bool kitty_key(const Ending& e, Codes& out);
+    void text_key(std::uint32_t ch, int mods, Codes& out);
     void utf8_byte(std::uint8_t byte, Codes& out);
     void string_byte(std::uint8_t byte, Codes& out);
 
@@ -68,6 +99,14 @@ private:
     int params_[MAX_PARAMS] = {};
     int param_count_ = 0;
     bool unknown_ = false;
+    // A private marker (? > < =) before the parameters: a terminal's
+    // answer, or a request, never a key. And whether more parameters or an
+    // intermediate byte came, which a key never has but an answer may.
+    std::uint8_t marker_ = 0;
+    bool overflow_ = false, intermediate_ = false;
+    KeyProtocol key_protocol_ = KeyProtocol::unanswered;
+    std::uint8_t signal_chars_[3] = {};
+    unsigned signal_keys_ = 0;
     // UTF-8: code point so far and continuation bytes still due.
     std::uint32_t code_point_ = 0;
     int utf8_left_ = 0;

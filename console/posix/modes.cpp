@@ -57,17 +57,15 @@ bool same_modes(const termios& a, const termios& b) {
            cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-// Waiting for the output to drain first (TCSAFLUSH) is right while it
+// Waiting for the output to drain first (TCSADRAIN) is right while it
 // flows; when it is stuck the wait would never end, so the modes are set
 // at once (the hand-back has dropped what the terminal had not taken,
-// ahead of the restore bytes). Either way typed-ahead keys are dropped
-// rather than left for the shell to read as commands.
+// ahead of the restore bytes). Either way the input queue is left alone:
+// keys typed behind the one that ended the reader are the shell's, as
+// after less.
 void restore_modes(bool output_flows) {
     if (!raw) return;
-    if (!output_flows || tcsetattr(IN, TCSAFLUSH, &saved_modes) != 0) {
-        tcflush(IN, TCIFLUSH);
-        tcsetattr(IN, TCSANOW, &saved_modes);
-    }
+    if (!output_flows || tcsetattr(IN, TCSADRAIN, &saved_modes) != 0) tcsetattr(IN, TCSANOW, &saved_modes);
     raw = 0;  // only now: a crash before this still restores
 }
 

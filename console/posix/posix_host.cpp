@@ -48,6 +48,8 @@ public:
     void service() override;
     void show(Screen& screen) override;
     bool read(int timeout_ms, Arrival& in) override;
+    bool input_waiting() override { return !away_ && posix::input_waiting(); }
+    void repaint() override { renderer_.invalidate(); }
 
 private:
     void enter_raw();
@@ -157,7 +159,7 @@ bool PosixHost::read(int timeout_ms, Arrival& in) {
     if (any_pending()) return true;
     if (timeout_ms != 0) install_other_handlers();  // a wait that may last: see show()
     if (any_pending()) return true;
-    return wait_input(timeout_ms, away_ ? 0 : in.room / 2, in.bytes) != Wait::Ended;
+    return wait_input(timeout_ms, away_ ? 0 : in.want, in.bytes) != Wait::Ended;
 }
 
 // An ending signal that came while the reader was stopped (kill %1 sends

@@ -3,6 +3,7 @@
 #include "console/posix/wait.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,14 @@ Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& byt
     }
     // End of input, or a hung-up terminal (EIO).
     return n < 0 && (errno == EINTR || errno == EAGAIN) ? Wait::Nothing : Wait::Ended;
+}
+
+// FIONREAD tells bytes from an end of input or a hang-up, which poll()
+// also reports as readable: those are read, not looked at.
+bool input_waiting() {
+    pollfd p{IN, POLLIN, 0};
+    int waiting = 0;
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) && ioctl(IN, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 }  // namespace console::posix

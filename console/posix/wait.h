@@ -15,4 +15,7 @@ enum class Wait { Nothing, Bytes, Ended };
 // Ended: end of input, or a hung-up terminal.
 Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& bytes);
 
+// Whether input bytes are waiting, looked at without reading them.
+bool input_waiting();
+
 }  // namespace console::posix
