@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/escape/key_protocol.h"
 #include "console/notice.h"
 
 namespace console {
@@ -495,6 +496,7 @@ void Renderer::move(int col, int row, std::string& out) {
 }
 
 void Renderer::restore(std::string& out, int col, int row) {
+    if (keys_pushed_) out += KEY_PROTOCOL_POP;
     out += HAND_BACK;  // the region reset homes the cursor
     if (row == 0) {
         if (rows_ > SCREEN_ROWS) {

@@ -3,6 +3,7 @@
 #include "console/host.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "console/host.h"
+#include "console/escape/key_protocol.h"
 #include "console/escape/keys.h"
 #include "console/escape/render.h"
 #include "console/input_loop.h"
@@ -55,6 +57,9 @@ private:
     void enter_raw();
     void take_back();
     void read_size();
+    void set_hand_back_bytes();
+    void push_keys();
+    void raise_signal_keys();
     // ending: the program ends right after, and the restore bytes may
     // outlive it.
     void hand_back(bool ending);
@@ -67,6 +72,8 @@ private:
     bool out_dead_ = false;  // output can no longer be written
     bool out_cut_ = false;   // a signal came while the output made a frame wait
     bool away_ = false;      // continued in the background: the shell has the terminal
+    bool ask_keys_ = false;  // the kitty keyboard protocol's query goes out with the first frame
+    bool keys_on_terminal_ = false;  // its flag is pushed and not yet popped
     KeyDecoder decoder_;
     InputLoop loop_{*this, &decoder_};
     Renderer renderer_;
@@ -90,6 +97,9 @@ void PosixHost::open() {
     install_first_handlers();
     drawing = 1;
     enter_raw();
+    // Asked of a terminal in our modes only, whose answer is read and
+    // not echoed; never waited for.
+    ask_keys_ = in_tty_ && out_tty_ && raw && host_options().kitty_keys;
     con_attach(&loop_);
 }
 
@@ -114,6 +124,14 @@ void PosixHost::close() {
 
 void PosixHost::enter_raw() {
     if (in_tty_) posix::enter_raw(raw_modes_);
+    // The keys the terminal's modes make signals, which the kitty keyboard
+    // protocol sends as key codes instead: what stty says, as it says it.
+    const bool signals = in_tty_ && raw && (raw_modes_.c_lflag & ISIG);
+    auto signal_char = [&](int which) -> std::uint8_t {
+        const cc_t c = raw_modes_.c_cc[which];
+        return signals && c != _POSIX_VDISABLE ? c : 0;
+    };
+    decoder_.set_signal_chars(signal_char(VINTR), signal_char(VQUIT), signal_char(VSUSP));
 }
 
 // After a continue, by us after Ctrl-Z or after a stop from elsewhere.
@@ -136,9 +154,15 @@ void PosixHost::read_size() {
     winsize ws{};
     if (out_tty_ && ioctl(OUT, TIOCGWINSZ, &ws) == 0) renderer_.set_size(ws.ws_col, ws.ws_row);
     else renderer_.set_size(0, 0);
-    // The bytes a crash handler writes, for this size.
+    set_hand_back_bytes();
+}
+
+// The bytes every way out writes, a crash handler's included, for this
+// size and the keys as pushed.
+void PosixHost::set_hand_back_bytes() {
     Renderer sized;
     sized.set_size(renderer_.cols(), renderer_.rows());
+    sized.set_keys_pushed(renderer_.keys_pushed());
     // CAN first: output dropped on the way out may have cut a sequence,
     // which would take the bytes that follow as its tail.
     std::string bytes = "\x18";
@@ -149,8 +173,39 @@ void PosixHost::read_size() {
 // Start-up leaves the handlers that need not be there for the first
 // frame until it is out.
 void PosixHost::show(Screen& screen) {
-    if (!away_) send(renderer_.frame(screen));
+    if (away_) {
+    } else if (ask_keys_) {  // in the first frame's buffer, ahead of it
+        ask_keys_ = false;
+        frame_.assign(KEY_PROTOCOL_QUERY);
+        renderer_.render(screen, frame_);
+        send(frame_);
+    } else {
+        send(renderer_.frame(screen));
+    }
     install_other_handlers();
+}
+
+// Once the terminal has said it has the kitty keyboard protocol, and
+// again after every hand-back the reader comes back from: its flag 1, so
+// that Esc comes at once. Every way out pops it from then on.
+void PosixHost::push_keys() {
+    if (away_ || keys_on_terminal_ || decoder_.key_protocol() != KeyProtocol::present) return;
+    if (!renderer_.keys_pushed()) {
+        renderer_.set_keys_pushed(true);
+        set_hand_back_bytes();  // before the push: a crash right after it pops
+    }
+    keys_on_terminal_ = true;
+    send(std::string(KEY_PROTOCOL_PUSH));
+}
+
+// Under the protocol the terminal raises no signal for its signal keys:
+// they are sent as the terminal would, to the foreground job, this
+// process's group, and come back as the signals they are.
+void PosixHost::raise_signal_keys() {
+    const unsigned keys = decoder_.take_signal_keys();
+    if (keys & SIGNAL_KEY_INTERRUPT) kill(0, SIGINT);
+    if (keys & SIGNAL_KEY_QUIT) kill(0, SIGQUIT);
+    if (keys & SIGNAL_KEY_SUSPEND) kill(0, SIGTSTP);
 }
 
 bool PosixHost::read(int timeout_ms, Arrival& in) {
@@ -165,6 +220,7 @@ bool PosixHost::read(int timeout_ms, Arrival& in) {
 // An ending signal that came while the reader was stopped (kill %1 sends
 // SIGTERM, then SIGCONT) is acted on before anything else.
 void PosixHost::service() {
+    raise_signal_keys();
     for (;;) {
         if (int sig = ending_pending()) die_by(sig);
         const int stop = stop_pending();
@@ -185,10 +241,14 @@ void PosixHost::service() {
         read_size();
         renderer_.invalidate();
     }
+    push_keys();
 }
 
 void PosixHost::hand_back(bool ending) {
-    if (in_foreground()) restore_modes(restore_screen(out_cut_, ending));
+    if (in_foreground()) {
+        restore_modes(restore_screen(out_cut_, ending));
+        keys_on_terminal_ = false;  // popped by the restore bytes
+    }
     out_cut_ = false;
     renderer_.invalidate();
 }

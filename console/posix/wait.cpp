@@ -18,7 +18,12 @@ namespace console::posix {
 Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& bytes) {
     pollfd p[2] = {{want > 0 ? IN : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     if (poll(p, 2, timeout_ms) < 0) return Wait::Nothing;  // a signal: serviced before the next wait
-    if (p[1].revents) drain_wake_pipe();
+    // A signal is acted on before any more input is read: a way out it
+    // leads to leaves what is typed for the shell.
+    if (p[1].revents) {
+        drain_wake_pipe();
+        return Wait::Nothing;
+    }
     if (!p[0].revents) return Wait::Nothing;
     unsigned char buf[InputLoop::READ_BYTES];
     const ssize_t n = ::read(IN, buf, std::min(sizeof buf, want));

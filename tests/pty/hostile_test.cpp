@@ -55,7 +55,7 @@ class StalledOutput : public testing::TestWithParam<StalledCase> {};
 // are back before anything more is read from it.
 TEST_P(StalledOutput, ASignalStillEndsTheReaderAndTheModesComeBack) {
     const StalledCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {}, c.environment, {}});
+    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {}, c.environment, {}, {}});
     ASSERT_TRUE(s.settle());
     ASSERT_TRUE(stall_output(s)) << "the reader's output never filled the terminal";
     s.send_signal(c.signal);
@@ -164,7 +164,7 @@ class ClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
 // output writes nowhere, and the keys still work.
 TEST_P(ClosedDescriptors, LeaveWithStatusZeroAndTheModesAsTheyWere) {
     const ClosedCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, c.closed, {}, {}, {}});
+    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, c.closed, {}, {}, {}, {}});
     if (!c.typed.empty()) {
         ASSERT_TRUE(s.settle()) << "the reader does not wait for keys";
         s.type(c.typed);
@@ -240,7 +240,7 @@ class IgnoredSignal : public testing::TestWithParam<IgnoredCase> {};
 // as usual.
 TEST_P(IgnoredSignal, StaysIgnored) {
     const IgnoredCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {c.signal}, c.environment, {}});
+    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {c.signal}, c.environment, {}, {}});
     ASSERT_TRUE(s.settle());
     if (c.typed.empty()) s.send_signal(c.signal);
     else s.type(c.typed);

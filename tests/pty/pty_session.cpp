@@ -128,7 +128,7 @@ void write_all(int fd, const void* data, std::size_t size) {
 }  // namespace
 
 PtySession::PtySession(const std::string& program, int cols, int rows, Input input)
-    : PtySession(program, cols, rows, Start{input, {}, {}, {}, {}}) {}
+    : PtySession(program, cols, rows, Start{input, {}, {}, {}, {}, {}}) {}
 
 PtySession::PtySession(const std::string& program, int cols, int rows, const Start& start) : screen_(cols, rows) {
     const Input input = start.input;
@@ -142,6 +142,7 @@ PtySession::PtySession(const std::string& program, int cols, int rows, const Sta
     t.c_iflag |= IUTF8 | IMAXBEL;
     t.c_cc[VMIN] = 3;
     t.c_cc[VTIME] = 7;
+    if (start.modes) start.modes(t);
     if (tcsetattr(slave_, TCSANOW, &t) != 0) fail("tcsetattr");
     tcgetattr(slave_, &initial_);
     set_flags(master_, O_NONBLOCK);

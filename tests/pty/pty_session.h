@@ -48,6 +48,7 @@ struct Start {
     std::vector<int> ignored;         // signals ignored, as under nohup or in a background job
     std::vector<std::string> environment;  // NAME=value entries added
     std::vector<std::string> arguments;    // the program's command line after its name
+    std::function<void(termios&)> modes;   // the terminal's settings changed first, as by stty
 };
 
 class PtySession {

@@ -36,7 +36,9 @@ constexpr char ESC_BYTE = 0x1b;
 //   key's first code as its second, as on DOS; so a one-code key just in
 //   front ("a" ESC ] in one write) takes the 0, the 27 is read as a key of
 //   its own, Esc, and the reader leaves;
-// - Ctrl-C, Ctrl-Z, Ctrl-\ (0x03, 0x1a, 0x1c): signals.
+// - Ctrl-C, Ctrl-Z, Ctrl-\ (0x03, 0x1a, 0x1c): signals;
+// - CSI ... u, the kitty keyboard protocol's keys, which can be Esc (as
+//   CSI 27 u, CSI 91;5 u) or those signal keys (CSI 99;5 u).
 class KeyNoise {
 public:
     explicit KeyNoise(std::uint32_t seed) : rng_(seed) {}
@@ -76,6 +78,7 @@ private:
                 for (unsigned n = below(below(8) == 0 ? 90 : 8); n > 0; --n) s += from("0123456789;;:");
                 if (below(6) == 0) s += from(" !\"#$%&'()*+,-./");
                 s += below(8) == 0 ? byte() : static_cast<char>(0x40 + below(0x3f));
+                if (s.back() == 'u') s.back() = 'v';
                 break;
             }
             case 6: {  // keys as terminals send them, some with modifiers

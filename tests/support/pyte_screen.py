@@ -39,7 +39,11 @@ class Screen(pyte.Screen):
 
     def set_margins(self, top=None, bottom=None):
         # Every DECSTBM homes the cursor, the reset without parameters
-        # too; pyte 0.8 leaves the cursor where it was on the reset.
+        # too; pyte 0.8 leaves the cursor where it was on the reset. And
+        # the reset is the whole screen: pyte 0.8 reads CSI r as a top of
+        # 0 and keeps the bottom of a region set before.
+        if not top and not bottom:
+            top = bottom = None
         super().set_margins(top, bottom)
         if top is None and bottom is None and not self._resizing:
             self.cursor_position()
