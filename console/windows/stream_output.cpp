@@ -9,8 +9,7 @@ StreamOutput::StreamOutput(HANDLE out) : out_(out) { renderer_.set_size(0, 0); }
 
 void StreamOutput::finish(Screen& screen) {
     frame_.clear();
-    renderer_.render(screen, frame_);
-    renderer_.restore(frame_, screen.cursor_col(), screen.cursor_row());
+    renderer_.finish(screen, frame_);
     send(frame_);
 }
 
