@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/keys.h"
+#include "console/key_codes.h"
 #include "document/doc_rows.h"
 
 constexpr std::int16_t TEXT_AREA_ROWS = 23;
@@ -25,7 +25,7 @@ constexpr std::int16_t LAST_TOP = DOC_ROW_COUNT - TEXT_AREA_ROWS;
 static_assert(LAST_TOP >= 1, "the manual is shorter than one text area");
 
 // The key dispatch tests scan codes in ext_code and Esc in key_code, by
-// their names in console/keys.h.
+// their names in console/key_codes.h.
 
 // The bars, 79 characters each: the last cell of a row is never written.
 constexpr const char* TITLE_TEXT = "                        Quillabentrox V3.6 Documentation                       ";
