@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "console/dos_keys.h"
-#include "console/keys.h"
+#include "console/key_codes.h"
 
 namespace console {
 namespace {

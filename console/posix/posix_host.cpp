@@ -110,9 +110,7 @@ void PosixHost::close() {
     }
     Screen& screen = con_screen();
     frame_.clear();
-    renderer_.render(screen, frame_);
-    if (renderer_.too_small()) frame_ += "\x1b[m\x1b[2J";
-    renderer_.restore(frame_, screen.cursor_col(), screen.cursor_row());
+    renderer_.finish(screen, frame_);
     if (!send(frame_)) {  // a signal came first: the restore at its end is not out
         if (int sig = ending_pending()) die_by(sig);
         hand_back(true);
@@ -157,17 +155,10 @@ void PosixHost::read_size() {
     set_hand_back_bytes();
 }
 
-// The bytes every way out writes, a crash handler's included, for this
-// size and the keys as pushed.
+// The bytes every way out that cannot draw writes, a crash handler's
+// included, for this size and the keys as pushed.
 void PosixHost::set_hand_back_bytes() {
-    Renderer sized;
-    sized.set_size(renderer_.cols(), renderer_.rows());
-    sized.set_keys_pushed(renderer_.keys_pushed());
-    // CAN first: output dropped on the way out may have cut a sequence,
-    // which would take the bytes that follow as its tail.
-    std::string bytes = "\x18";
-    sized.restore(bytes, 1, 0);
-    set_restore_bytes(bytes);
+    set_restore_bytes(renderer_.abandon_bytes());
 }
 
 // Start-up leaves the handlers that need not be there for the first
