@@ -3,6 +3,7 @@
 // decoder fed what a terminal sends for the same key.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,30 @@ TEST(WinKeys, TypedCharactersWithAndWithoutAltMatchTheUnixDecoder) {
         with_code += !want.empty();
     }
     EXPECT_EQ(with_code, 80);  // the upper half's letters and signs  // the table is in use, not all empty
+}
+
+// A read takes the console's events up to the first that is a key, and
+// leaves the rest queued: what is typed behind Esc is the shell's.
+TEST(WinKeys, AReadTakesEventsThroughTheFirstKeyOnly) {
+    using Events = std::vector<std::optional<WinKeyEvent>>;
+    const WinKeyEvent esc = down(0x1B, 0x1B), e = down('E', 'e'), shift = down(0x10, 0, SHIFT);
+    struct Case {
+        const char* name;
+        Events events;
+        std::size_t taken;
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"Esc, then a command", {esc, up(0x1B, 0x1B), e, up('E', 'e')}, 1},
+        {"a mouse event and a key-up ahead of Esc", {std::nullopt, up('X', 'x'), esc, e}, 3},
+        {"a modifier alone gives no code", {shift, down('E', 'E', SHIFT), e}, 2},
+        {"Ctrl-C as a key is taken, and what follows left", {down('C', 3, CTRL), e}, 1},
+        {"nothing that gives codes: all of it", {std::nullopt, up('E', 'e'), shift}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(console::win_events_to_take(c.events), c.taken);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reading DOS standard input: the console device through the key services,
-// a redirected file through reads that tell its end. Each code is queued as
-// DOS gives it, so an extended key is 0 then its scan code, as everywhere.
+// one key at a time, a redirected file through reads that tell its end.
+// Each code is queued as DOS gives it, so an extended key is 0 then its
+// scan code, as everywhere.
 #include "console/dos/dos_host.h"
 
 namespace console {
@@ -47,10 +48,11 @@ bool DosHost::read(int timeout_ms, Arrival& in) {
         }
         return true;
     }
+    // One key and no more, looked for before it is read: what is typed
+    // behind the key that ends the reader stays in the keyboard buffer for
+    // the next program. An extended key's scan code follows its 0 at once.
     if (timeout_ms == 0 && !input_.code_waiting()) return true;
-    do {
-        if (!take(input_.read_code(), in)) return true;
-    } while (has_room() && (after_zero_ || input_.code_waiting()));
+    if (take(input_.read_code(), in) && after_zero_) take(input_.read_code(), in);
     return true;
 }
 

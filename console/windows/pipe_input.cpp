@@ -35,7 +35,7 @@ bool PipeInput::read(DWORD timeout, HANDLE wake, Arrival& in, InputNews&) {
         holding_ = true;
     }
     if (ended_) return false;
-    const DWORD take = std::min<DWORD>(len_ - pos_, static_cast<DWORD>(in.room / 2));
+    const DWORD take = std::min<DWORD>(len_ - pos_, static_cast<DWORD>(in.want));
     in.bytes.assign(buf_ + pos_, buf_ + pos_ + take);
     pos_ += take;
     if (pos_ >= len_) {

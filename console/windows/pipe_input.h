@@ -12,6 +12,8 @@ class PipeInput final : public WinInput {
 public:
     explicit PipeInput(HANDLE in);
     bool read(DWORD timeout, HANDLE wake, Arrival& in, InputNews& news) override;
+    // Bytes the thread has handed over are waiting.
+    bool key_waiting() override { return holding_ && !ended_ && pos_ < len_; }
 
 private:
     static DWORD WINAPI run(void* arg);

@@ -105,4 +105,14 @@ WinKey win_key_codes(const WinKeyEvent& e, std::vector<std::uint8_t>& out) {
     return WinKey::codes;
 }
 
+std::size_t win_events_to_take(const std::vector<std::optional<WinKeyEvent>>& events) {
+    std::vector<std::uint8_t> codes;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (!events[i]) continue;
+        codes.clear();
+        if (win_key_codes(*events[i], codes) == WinKey::interrupt || !codes.empty()) return i + 1;
+    }
+    return events.size();
+}
+
 }  // namespace console

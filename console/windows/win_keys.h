@@ -2,7 +2,9 @@
 // for the same keys. Pure (no windows.h), so every system tests it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace console {
@@ -31,5 +33,11 @@ enum class WinKey {
 
 // Appends the codes one event gives, as often as its repeat count says.
 WinKey win_key_codes(const WinKeyEvent& event, std::vector<std::uint8_t>& out);
+
+// Of the events at the head of the console's input queue (none where one
+// is not a key event), how many a read takes: up to the first that gives
+// codes, or all when none does. What is behind it stays queued, so keys
+// typed after the one that ends the reader are the shell's.
+std::size_t win_events_to_take(const std::vector<std::optional<WinKeyEvent>>& events);
 
 }  // namespace console

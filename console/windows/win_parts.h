@@ -29,6 +29,8 @@ public:
     virtual bool read(DWORD timeout, HANDLE wake, Arrival& in, InputNews& news) = 0;
     // The modes as found; may run on the control handler's thread.
     virtual void restore() {}
+    // A key is waiting, looked at without taking it.
+    virtual bool key_waiting() { return false; }
 };
 
 class WinOutput {

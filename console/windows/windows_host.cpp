@@ -35,6 +35,9 @@ public:
     void show(Screen& screen) override { output_->show(screen); }
     void service() override;
     std::int64_t now_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
+    bool input_waiting() override { return input_->key_waiting(); }
+    // Ctrl-L: drawn whole again, as after a resize.
+    void repaint() override { output_->resized(); }
 
 private:
     [[noreturn]] void interrupted();

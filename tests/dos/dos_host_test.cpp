@@ -98,6 +98,8 @@ public:
         return n;
     }
     void interrupt() override { ++interrupts; }
+    // The codes still in the keyboard buffer, for the next program.
+    Codes left() const { return Codes(typed_.begin(), typed_.end()); }
     // The same codes typed in one burst or redirected from a file.
     void give(const Codes& codes, bool typed) {
         device = typed;
@@ -126,6 +128,7 @@ struct DosRun {
     FakeVideo video;
     FakeDos dos{video};
     std::vector<Call> last;
+    std::vector<Call> after_waits;  // the calls after the last wait, before the last frame
 
     void run(std::uint8_t normal = 0x07) {
         test_support::reset_viewer();
@@ -133,7 +136,7 @@ struct DosRun {
         console::InputLoop loop(io);
         console::con_attach(&loop);
         viewer_main();
-        video.calls.clear();
+        after_waits = video.take();
         io.show(console::con_screen());
         last = video.take();
         console::con_attach(nullptr);
@@ -284,16 +287,18 @@ TEST(DosKeys, ExtendedKeysGiveTheCodesEveryHostGives) {
 }
 
 TEST(DosKeys, AnExtendedKeyIsNeverSplitAcrossReads) {
+    // Typed keys are read one key at a time (see below), a file's as far
+    // as there is room.
     const struct {
         Codes file;
         std::size_t room;
         int chunk;  // the most bytes a DOS file read gives; below 64, a file's case only
-        std::vector<Codes> reads;
+        std::vector<Codes> reads, typed_reads;
     } cases[] = {
-        {{0, 80, 0, 81}, 3, 64, {{0, 80}, {0, 81}}},
-        {{'x', 0, 80}, 2, 64, {{'x'}, {0, 80}}},
-        {{'x', 0, 80, 'y'}, 3, 64, {{'x', 0, 80}, {'y'}}},
-        {{0, 80, 'y'}, 64, 1, {{0, 80}, {'y'}}},
+        {{0, 80, 0, 81}, 3, 64, {{0, 80}, {0, 81}}, {{0, 80}, {0, 81}}},
+        {{'x', 0, 80}, 2, 64, {{'x'}, {0, 80}}, {{'x'}, {0, 80}}},
+        {{'x', 0, 80, 'y'}, 3, 64, {{'x', 0, 80}, {'y'}}, {{'x'}, {0, 80}, {'y'}}},
+        {{0, 80, 'y'}, 64, 1, {{0, 80}, {'y'}}, {}},
     };
     for (const auto& c : cases) {
         for (bool device : {true, false}) {
@@ -303,7 +308,7 @@ TEST(DosKeys, AnExtendedKeyIsNeverSplitAcrossReads) {
             dos.give(c.file, device);
             dos.chunk = c.chunk;
             DosHost io(dos, video, console::con_screen(), 0x07);
-            for (const Codes& want : c.reads) {
+            for (const Codes& want : device ? c.typed_reads : c.reads) {
                 Arrival in;
                 in.room = c.room;
                 EXPECT_TRUE(io.read(-1, in));
@@ -356,5 +361,29 @@ TEST(DosKeys, CtrlCEndsOnceTheCodesBeforeItAreTakenAndCtrl2DoesNot) {
             EXPECT_EQ(got, c.delivered) << (device ? "typed" : "redirected");
             EXPECT_EQ(dos.interrupts, c.interrupts) << (device ? "typed" : "redirected");
         }
+    }
+}
+
+// What is typed behind Esc stays in the keyboard buffer for the next
+// program: the reader takes the one code right behind a key with it (how
+// it reads a two-code key) and no more. And a frame is drawn only once the
+// keys typed at once are taken: a look at the buffer, not a read.
+TEST(DosKeys, KeysTypedBehindEscStayInTheKeyboardBuffer) {
+    const struct {
+        const char* name;
+        Codes typed;
+        Codes left;
+    } cases[] = {
+        {"a command behind Esc", {27, 'd', 'i', 'r', 13}, {'i', 'r', 13}},
+        {"behind moves and Esc", {0, 80, 0, 80, 27, 'c', 'l', 's', 13}, {'l', 's', 13}},
+        {"behind Esc and an extended key", {27, 0, 72, 'v', 'e', 'r'}, {'v', 'e', 'r'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DosRun r;
+        r.dos.bursts = {c.typed};
+        r.run();
+        EXPECT_EQ(r.dos.left(), c.left);
+        EXPECT_EQ(describe(r.after_waits), "") << "frames drawn while keys waited";
     }
 }
