@@ -2,8 +2,8 @@
 # The Windows build under wine in tmux panes, beside the Unix build: the start
 # screen and its colours, every navigation key, the clamps, the ways out, old
 # text around the frame, the console's QuickEdit and a write-only output
-# handle (through launch.exe), and piped input and output byte for byte
-# against the Unix build.
+# handle (through launch.exe), keys typed behind Esc run by cmd, and piped
+# input and output byte for byte against the Unix build.
 # Usage: tests/wine/run.sh [windows-build-dir] [unix-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -147,6 +147,7 @@ send() {  # key pane...
       f1) tmx send-keys -t "$p" F1 ;;
       esc) tmx send-keys -t "$p" Escape ;;
       ctrl-c) tmx send-keys -t "$p" C-c ;;
+      ctrl-l) tmx send-keys -t "$p" C-l ;;
     esac
   done
 }
@@ -263,6 +264,32 @@ check "write-only output: the title bar in its colours" bar_colours win-wo 1
 send esc win-wo
 check "write-only output: Esc leaves the window blank" shows win-wo "$(blank 30)" 0,0
 check "write-only output: exit 0" ended win-wo 0
+
+# --- Keys typed behind Esc: the shell's -----------------------------------
+# In cmd, a command typed right behind Esc runs: the reader took Esc, and
+# no more of the console's queue. And Ctrl-L draws the frame again.
+line_shown() {  # name text: a line of the pane is text
+  local until=$((SECONDS + 30))
+  until screen "$1" | grep -qx -- "$2"; do
+    ((SECONDS < until)) || { why="pane $1 never showed the line '$2'"$'\n'$(screen "$1"); return 1; }
+    sleep 0.02
+  done
+}
+start win-cmd 80 25 "wine cmd"
+check "cmd starts" line_shown win-cmd 'Z:.*>'
+tmx send-keys -t win-cmd -l "$wexe"
+tmx send-keys -t win-cmd Enter
+check "the reader started from cmd" shows win-cmd "$(frame 1)" 0,24
+send ctrl-l win-cmd
+send pgdn win-cmd
+check "Ctrl-L is a key the reader ignores" shows win-cmd "$(frame 24)" 0,24
+tmx send-keys -t win-cmd Escape
+tmx send-keys -t win-cmd -l "echo TYPED BEHIND"
+tmx send-keys -t win-cmd Enter
+check "cmd runs the command typed behind Esc" line_shown win-cmd 'TYPED BEHIND'
+tmx send-keys -t win-cmd -l "exit"
+tmx send-keys -t win-cmd Enter
+check "cmd leaves" ended win-cmd 0
 
 # --- Arguments: answered without a screen ---------------------------------
 answers() {  # want-status want-first-line argument...
