@@ -35,6 +35,10 @@ REPLIES = [E + b"[12;40R", E + b"[?1;2c", E + b"[I", E + b"[O", E + b"[>41;354;0
            E + b"[?62;1;6;22c", E + b"]11;rgb:0000/0000/0000" + E + b"\\",
            E + b"P1$r0m" + E + b"\\", E + b"[<0;10;5M", E + b"[<0;10;5m", E + b"[M !!",
            E + b"[8;25;80t", E + b"[?2004;1$y"]
+# The kitty keyboard protocol's keys (flag 1) and the answers to its query.
+KITTY = [E + b"[27u", E + b"[99;5u", E + b"[120;3u", E + b"[57419u", E + b"[57420;5u", E + b"[57414u",
+         E + b"[P", E + b"[1;5Q", E + b"[13~", E + b"[233;3u", E + b"[108;5u", E + b"[27;3u"]
+KITTY_ANSWERS = [E + b"[?0u", E + b"[?62;22c", E + b"[?1u", E + b"[?1;2c"]
 PASTE = b"Quillabentrox: 3 + 4 = 7\r\nThe quick brown fox jumps over the lazy dog.\t~`!@#$%^&*()"
 UTF8 = "café über naïve façade £5 ¿qué? αβ ±½".encode()
 
@@ -52,6 +56,8 @@ keys_seeds = {
     "bracketed_paste": E + b"[200~" + PASTE + E + b"[201~",
     "replies": typed(*REPLIES),
     "replies_one_read": b"".join(REPLIES),
+    "kitty_keys": typed(*KITTY),
+    "kitty_answers": typed(*KITTY_ANSWERS) + b"".join(KITTY_ANSWERS + KITTY),
     "focus_in_out": typed(E + b"[I", E + b"[O", E + b"[I"),
     "lone_esc": E + gap(60) + E + E + gap(60) + E + E + E + gap(51),
     "esc_split": E + gap(10) + b"[A" + gap(30) + E + b"[" + gap(49) + b"6~" + E + b"[" + gap(50) + b"5~",
@@ -85,6 +91,8 @@ viewer_seeds = {
     "modified_keys": V80 + typed(*(MODIFIED + [DOWN])),
     "paste_text": V80 + PGDN + gap(80) + PASTE + gap(80) + DOWN + UTF8,
     "replies": V80 + typed(*(REPLIES + [DOWN, PGDN])),
+    "kitty_keys": V80 + typed(*(KITTY_ANSWERS + [PGDN, E + b"[57420u", E + b"[57421;5u", E + b"[108;5u",
+                                                 E + b"[57423u", E + b"[27u"])),
     "focus": V80 + typed(E + b"[O", PGDN, E + b"[I", DOWN),
     # Alt+] is 0 then 27: an Esc code that is only ever a second code.
     "esc_as_second_code": V80 + E + b"]" + gap(60) + PGDN + E + b"]" + gap(60) + b"a" + E + b"]" + DOWN,
