@@ -16,6 +16,7 @@
 #include "console/escape/render.h"
 #include "console/input_loop.h"
 #include "console/posix/modes.h"
+#include "console/posix/portable.h"
 #include "console/posix/restore.h"
 #include "console/posix/signals.h"
 #include "console/posix/wait.h"
@@ -75,6 +76,7 @@ PosixHost the_host;
 
 void PosixHost::open() {
     open_standard_descriptors();
+    read_descriptor_limit();
     // A terminal whose modes cannot be read is used as plain bytes: raw
     // mode built from, and restored to, settings never read would be junk.
     in_tty_ = save_modes();

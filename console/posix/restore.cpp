@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console/posix/modes.h"
+#include "console/posix/portable.h"
 #include "console/posix/signals.h"
 #include "console/posix/writer.h"
 
@@ -19,16 +20,6 @@ namespace {
 // How long the bytes that hand the terminal back may wait for room on the
 // way out, before the output counts as stuck.
 constexpr int RESTORE_MS = 100;
-
-// fork() without the fork handlers a library may have registered, which
-// a crash handler must not run.
-pid_t fork_child() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    return _Fork();
-#else
-    return fork();
-#endif
-}
 
 // Two copies, so that the loop can write one while a handler reads the other.
 constexpr std::size_t RESTORE_ROOM = 64;
@@ -67,7 +58,7 @@ void install_crash(int sig) {
 // own, it gets none of the terminal's signals, the hang-up of a session's
 // end included, and job control does not stop its writes.
 void write_when_room(const char* bytes, std::size_t size) {
-    if (fork_child() != 0) return;
+    if (fork_bare() != 0) return;
     setsid();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -76,8 +67,7 @@ void write_when_room(const char* bytes, std::size_t size) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (out_fd > 0) close_range(0, static_cast<unsigned>(out_fd) - 1, 0);
-    close_range(static_cast<unsigned>(out_fd) + 1, ~0U, 0);
+    close_all_but(out_fd);
     Progress progress;
     put(bytes, size, progress, -1, false);
     _exit(0);

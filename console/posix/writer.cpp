@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "console/posix/portable.h"
 #include "console/posix/signals.h"
 
 namespace console::posix {
@@ -59,7 +60,7 @@ void open_output(bool tty) {
         way = Way::Polled;
         if (!S_ISFIFO(st.st_mode)) return;  // a socket cannot be opened afresh
     }
-    int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = reopen_output(O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && tty) {
         char name[256];
         if (ttyname_r(OUT, name, sizeof name) == 0) fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
