@@ -71,6 +71,25 @@ TEST(SharedTerminal, ABackgroundWriterNeverFindsItNonBlockingWhileTheReaderDraws
 // Bound on ending by a signal with the output stopped.
 constexpr milliseconds WITHIN_A_SECOND{1000};
 
+// Stops the output (tcflow TCOOFF) once the reader has drawn, and gives
+// it a key whose frame then waits for room.
+void stop_with_a_frame_waiting(PtySession& s) {
+    ASSERT_TRUE(s.press(PGDN));
+    s.stop_output(true);
+    s.type(PGDN);
+    ASSERT_TRUE(s.wait_until([&s] { return s.input_queued() == 0; })) << "the reader never took the key";
+}
+
+// Resumes the output: the bytes that hand the screen back come.
+void expect_hand_back_once_resumed(PtySession& s) {
+    const std::size_t before = s.output().size();
+    s.stop_output(false);
+    EXPECT_TRUE(s.wait_until([&] { return s.output().find("\x1b[?7h", before) != std::string::npos; }))
+        << "nothing handed the screen back once output resumed";
+    s.drain();
+    EXPECT_EQ(restored_difference(s.screen()), "");
+}
+
 struct FlowCase {
     const char* name;
     int signal;
@@ -86,26 +105,46 @@ class FlowControl : public testing::TestWithParam<FlowCase> {};
 TEST_P(FlowControl, ASignalEndsTheReaderAndTheScreenComesBackOnceOutputResumes) {
     const FlowCase& c = GetParam();
     PtySession s(PROGRAM, 80, 25);
-    ASSERT_TRUE(s.press(PGDN));
-    s.stop_output(true);
-    s.type(PGDN);
-    ASSERT_TRUE(s.wait_until([&s] { return s.input_queued() == 0; })) << "the reader never took the key";
+    stop_with_a_frame_waiting(s);
     s.send_signal(c.signal);
     EXPECT_EQ(how(s.wait_status(WITHIN_A_SECOND)), killed_by(c.signal));
     if (!s.ended()) s.wait_status();  // late, but the rest still shows
     EXPECT_EQ(s.modes_difference(), "") << "with the output still stopped";
     EXPECT_FALSE(s.terminal_nonblocking());
-    const std::size_t before = s.output().size();
-    s.stop_output(false);
-    EXPECT_TRUE(s.wait_until([&] { return s.output().find("\x1b[?7h", before) != std::string::npos; }))
-        << "nothing handed the screen back once output resumed";
-    s.drain();
-    EXPECT_EQ(restored_difference(s.screen()), "");
+    expect_hand_back_once_resumed(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FlowControl,
                          testing::Values(FlowCase{"SIGTERM", SIGTERM}, FlowCase{"SIGINT", SIGINT},
                                          FlowCase{"SIGHUP", SIGHUP}),
+                         CaseName());
+
+struct ChildCase {
+    const char* name;
+    bool without_close_range;
+};
+void PrintTo(const ChildCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoreChild : public testing::TestWithParam<ChildCase> {};
+
+// What is left to write once output resumes is written by a child that
+// holds nothing but the terminal: a caller waiting for the end of the
+// reader's standard error (a pipe) gets it as soon as the reader has
+// ended, the output still stopped; on a kernel without close_range() too.
+TEST_P(RestoreChild, HoldsNothingButTheTerminal) {
+    Start start;
+    start.without_close_range = GetParam().without_close_range;
+    start.error_pipe = true;
+    PtySession s(PROGRAM, 80, 25, start);
+    stop_with_a_frame_waiting(s);
+    s.send_signal(SIGTERM);
+    ASSERT_EQ(how(s.wait_status()), killed_by(SIGTERM));
+    EXPECT_TRUE(s.error_output_ended(WITHIN_A_SECOND)) << "standard error still held open";
+    expect_hand_back_once_resumed(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RestoreChild,
+                         testing::Values(ChildCase{"WithCloseRange", false}, ChildCase{"WithoutCloseRange", true}),
                          CaseName());
 
 // ---------------------------------------------------------------------------
