@@ -56,14 +56,22 @@ void install_crash(int sig) {
 // signal: a child that outlives it writes them then, and ends once they
 // are out or the terminal hangs up (its writes fail). In a session of its
 // own, it gets none of the terminal's signals, the hang-up of a session's
-// end included, and job control does not stop its writes.
+// end included, and job control does not stop its writes. What was sent
+// to the group it left before it left (the hang-up of a session whose
+// leader the program was, held while a crash handler runs) is dropped:
+// it was never meant for the child.
 void write_when_room(const char* bytes, std::size_t size) {
     if (fork_bare() != 0) return;
     setsid();
-    struct sigaction dfl {};
+    struct sigaction ign {}, dfl{};
+    ign.sa_handler = SIG_IGN;
     dfl.sa_handler = SIG_DFL;
+    sigemptyset(&ign.sa_mask);
     sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        sigaction(sig, &ign, nullptr);  // drops one pending
+        sigaction(sig, &dfl, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

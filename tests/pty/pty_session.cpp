@@ -99,8 +99,10 @@ void write_all(int fd, const void* data, std::size_t size) {
     pid_t job = fork();
     if (job < 0) _exit(125);
     if (job == 0) exec_program(program, slave, stdin_fd, stderr_fd, start);
-    setpgid(job, job);
-    tcsetpgrp(slave, job);
+    if (!start.leads_session) {  // else the job's setsid() would find it a group's leader
+        setpgid(job, job);
+        tcsetpgrp(slave, job);
+    }
     for (int fd : {stdin_fd, stderr_fd})
         if (fd >= 0) close(fd);
     write_all(status_w, &job, sizeof job);

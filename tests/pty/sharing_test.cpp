@@ -119,6 +119,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, FlowControl,
                                          FlowCase{"SIGHUP", SIGHUP}),
                          CaseName());
 
+class SessionLeader : public testing::TestWithParam<FlowCase> {};
+
+// Run as its own session's leader (ssh -t, xterm -e, setsid -c), the
+// reader hangs its session up as it ends: the child that writes the
+// hand-back once output resumes must not die of that hang-up, which is
+// meant for the session it leaves, after a crash as after any signal.
+TEST_P(SessionLeader, TheHandBackOutlivesTheReadersDeath) {
+    const FlowCase& c = GetParam();
+    Start start;
+    start.leads_session = true;
+    start.environment = {without_sanitizer_handlers()};
+    PtySession s(PROGRAM, 80, 25, start);
+    stop_with_a_frame_waiting(s);
+    s.send_signal(c.signal);
+    ASSERT_EQ(how(s.wait_status()), killed_by(c.signal));
+    expect_hand_back_once_resumed(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionLeader,
+                         testing::Values(FlowCase{"SIGSEGV", SIGSEGV}, FlowCase{"SIGABRT", SIGABRT},
+                                         FlowCase{"SIGBUS", SIGBUS}, FlowCase{"SIGTERM", SIGTERM}),
+                         CaseName());
+
 struct ChildCase {
     const char* name;
     bool without_close_range;
