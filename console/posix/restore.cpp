@@ -2,6 +2,7 @@
 // only, and the crash handlers that do it.
 #include "console/posix/restore.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -60,8 +61,23 @@ void install_crash(int sig) {
 // to the group it left before it left (the hang-up of a session whose
 // leader the program was, held while a crash handler runs) is dropped:
 // it was never meant for the child.
+//
+// The program ends only once the child is about to write (or after
+// RESTORE_MS), so that the child's write is under way before the shell,
+// told of the end, writes its own: the terminal takes the shell's bytes
+// only after the child's.
 void write_when_room(const char* bytes, std::size_t size) {
-    if (fork_bare() != 0) return;
+    int ready[2];  // closed by the child when it is about to write
+    const bool told = pipe(ready) == 0;
+    const pid_t child = fork_bare();
+    if (child != 0) {
+        if (!told) return;
+        close(ready[1]);
+        pollfd p{ready[0], POLLIN, 0};
+        if (child > 0) poll(&p, 1, RESTORE_MS);
+        close(ready[0]);
+        return;
+    }
     setsid();
     struct sigaction ign {}, dfl{};
     ign.sa_handler = SIG_IGN;
@@ -75,9 +91,9 @@ void write_when_room(const char* bytes, std::size_t size) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    close_all_but(out_fd);
-    Progress progress;
-    put(bytes, size, progress, -1, false);
+    close_all_but(out_fd, told ? ready[1] : -1);
+    if (told) close(ready[1]);
+    put_waiting(bytes, size);
     _exit(0);
 }
 
@@ -108,8 +124,10 @@ bool restore_screen(bool output_cut, bool outlive) {
         tcflush(OUT, TCOFLUSH);
         // Whole again: the flush may have dropped the start, and the bytes
         // begin by ending whatever sequence they cut into.
+        // What the output took stands ahead of anything written after
+        // the program ends; only the rest is left to the child.
         if (put(bytes, size, second, monotonic_ms() + RESTORE_MS, false) == Put::Late && outlive)
-            write_when_room(bytes, size);
+            write_when_room(bytes + second.done, size - second.done);
         flows = false;
     }
     drawing = 0;

@@ -101,4 +101,22 @@ Put put(const char* data, std::size_t size, Progress& progress, std::int64_t dea
     return Put::Done;
 }
 
+void put_waiting(const char* data, std::size_t size) {
+    if (way == Way::Own) fcntl(out_fd, F_SETFL, fcntl(out_fd, F_GETFL) & ~O_NONBLOCK);
+    while (size > 0) {
+        const ssize_t n = write(out_fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+        // The shell's description, left non-blocking by someone: wait in poll().
+        pollfd p{out_fd, POLLOUT, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
+    }
+}
+
 }  // namespace console::posix

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <termios.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "procstat/proc_stats.h"
 #include "tests/pty/case_names.h"
 #include "tests/pty/pty_session.h"
 #include "tests/pty/screen_checks.h"
@@ -118,6 +120,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, FlowControl,
                          testing::Values(FlowCase{"SIGTERM", SIGTERM}, FlowCase{"SIGINT", SIGINT},
                                          FlowCase{"SIGHUP", SIGHUP}),
                          CaseName());
+
+// Whether the thread is blocked in write().
+bool in_write(pid_t tid) {
+    const std::optional<std::string> call = procstat::file_text(getpid(), "task/" + std::to_string(tid) + "/syscall");
+    return call && call->rfind(std::to_string(SYS_write) + " ", 0) == 0;
+}
+
+// The shell writes as soon as the reader has ended ("Terminated", its
+// prompt), and with the output stopped its write waits as well. Once
+// output resumes, the hand-back comes first: after it, it would move the
+// cursor from the prompt to the last row and leave the shell's idea of
+// its column wrong.
+TEST(FlowControlOrder, TheHandBackComesBeforeWhatTheShellWritesAfterTheReaderEnded) {
+    PtySession s(PROGRAM, 80, 25);
+    stop_with_a_frame_waiting(s);
+    s.send_signal(SIGTERM);
+    ASSERT_EQ(how(s.wait_status()), killed_by(SIGTERM));
+    const std::string prompt = "Terminated  $ ";
+    std::atomic<pid_t> writer_id{0};
+    std::thread shell([&] {
+        writer_id = gettid();
+        [[maybe_unused]] ssize_t n = write(s.shared_terminal(), prompt.data(), prompt.size());
+    });
+    const bool waiting = s.wait_until([&] { return writer_id != 0 && in_write(writer_id); });
+    const std::size_t before = s.output().size();
+    s.stop_output(false);
+    shell.join();
+    ASSERT_TRUE(waiting) << "the shell's write never waited for the stopped output";
+    ASSERT_TRUE(s.wait_until([&] { return s.output().find(prompt, before) != std::string::npos; }));
+    s.drain();
+    const std::size_t hand_back = s.output().find("\x1b[?7h", before);
+    ASSERT_NE(hand_back, std::string::npos) << "nothing handed the screen back once output resumed";
+    EXPECT_LT(hand_back, s.output().find(prompt, before)) << "the shell's bytes came first";
+}
 
 class SessionLeader : public testing::TestWithParam<FlowCase> {};
 
