@@ -81,7 +81,7 @@ void PosixHost::open() {
     // mode built from, and restored to, settings never read would be junk.
     in_tty_ = save_modes();
     out_tty_ = isatty(OUT);
-    job_terminal = in_tty_ ? IN : out_tty_ ? OUT : -1;
+    set_job_terminal(in_tty_ ? IN : out_tty_ ? OUT : -1);
     open_output(out_tty_);
     make_wake_pipe();
     read_size();
@@ -155,6 +155,9 @@ void PosixHost::show(Screen& screen) {
 
 bool PosixHost::read(int timeout_ms, Arrival& in) {
     if (out_dead_) return false;  // the terminal hung up or a pipe's reader left
+    // Waiting in the background for fg, which cannot come once the session
+    // has lost the terminal: ended, as on a hang-up.
+    if (away_ && terminal_lost()) return false;
     // A signal noted while a frame was written: act on it before waiting.
     if (any_pending()) return true;
     if (timeout_ms != 0) install_other_handlers();  // a wait that may last: see show()

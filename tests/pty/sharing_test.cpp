@@ -258,6 +258,52 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // ---------------------------------------------------------------------------
+// A job in the background whose terminal goes
+
+struct GoneCase {
+    const char* name;
+    bool shell_killed;  // kill -9 of the shell: its session loses the terminal
+    bool closed;        // the terminal closes, as its window does
+    int sent;           // then sent to the reader, or 0
+};
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+
+class BackgroundJob : public testing::TestWithParam<GoneCase> {};
+
+// Ctrl-Z, then bg: the reader runs in the background, waiting for fg,
+// and leaves the terminal to the shell. When the terminal goes, closed or
+// lost with the session that held it, the reader ends as on a hang-up
+// instead of living on, and touches nothing on the way: a terminal its
+// session no longer holds is not its to take back, whatever signal comes.
+TEST_P(BackgroundJob, EndsWhenItsTerminalGoesAndTouchesNothing) {
+    const GoneCase& c = GetParam();
+    PtySession s(PROGRAM, 80, 25);
+    ASSERT_TRUE(s.press(PGDN));
+    s.type(CTRL_Z);
+    ASSERT_EQ(how(s.wait_status()), stopped_by(SIGTSTP));
+    s.background();
+    ASSERT_EQ(how(s.wait_status()), "continued");
+    s.drain();
+    const termios shell = s.current_termios();
+    const std::size_t written = s.output().size();
+    if (c.shell_killed) s.kill_shell();
+    if (c.closed) s.hang_up();
+    if (c.sent) s.send_signal(c.sent);
+    EXPECT_EQ(how(s.wait_status()), "exit 0");
+    if (c.closed) return;  // nothing more to read from it
+    s.drain();
+    EXPECT_EQ(termios_difference(shell, s.current_termios()), "") << "the shell's modes changed";
+    EXPECT_EQ(s.output().size(), written) << "bytes written after bg: " << s.output().substr(written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gone, BackgroundJob,
+                         testing::Values(GoneCase{"TerminalClosed", false, true, 0},
+                                         GoneCase{"ShellKilledThenTerminalClosed", true, true, 0},
+                                         GoneCase{"ShellKilledThenContinued", true, false, SIGCONT},
+                                         GoneCase{"ShellKilledThenResized", true, false, SIGWINCH}),
+                         CaseName());
+
+// ---------------------------------------------------------------------------
 // Output cut mid-sequence
 
 // Each way the first frame can be cut inside an escape sequence: the
