@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,32 @@ Put wait_room(Progress& progress, std::int64_t deadline, bool heed, bool look_fi
     return Put::Done;
 }
 
+// Whether fd leads where standard output does: the same pipe, or the
+// same terminal. A terminal's device number is not enough: /dev/tty has
+// one of its own, and opened afresh it leads to the opener's controlling
+// terminal, maybe not the one descriptor 1 was opened on. So the device
+// behind it too where the system tells it, and whether it is the
+// controlling terminal (a session has one: both are, or neither).
+bool leads_to_output(int fd) {
+    struct stat out {}, st{};
+    if (fstat(OUT, &out) != 0 || fstat(fd, &st) != 0 || (out.st_mode & S_IFMT) != (st.st_mode & S_IFMT)) return false;
+    if (!S_ISCHR(out.st_mode)) return out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+    unsigned long out_device = 0, device = 0;
+    const bool told = terminal_device(OUT, out_device);
+    return out.st_rdev == st.st_rdev && told == terminal_device(fd, device) && out_device == device &&
+           tcgetsid(OUT) == tcgetsid(fd);
+}
+
+// A description of the program's own of standard output's file, opened
+// by open_one(flags); -1 when none leads where descriptor 1 does.
+template <class Open>
+int own_description(Open open_one, int flags) {
+    const int fd = open_one(flags);
+    if (fd < 0 || leads_to_output(fd)) return fd;
+    close(fd);
+    return -1;
+}
+
 }  // namespace
 
 int out_fd = OUT;
@@ -60,10 +87,15 @@ void open_output(bool tty) {
         way = Way::Polled;
         if (!S_ISFIFO(st.st_mode)) return;  // a socket cannot be opened afresh
     }
-    int fd = reopen_output(O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = own_description(reopen_output, flags);
     if (fd < 0 && tty) {
-        char name[256];
-        if (ttyname_r(OUT, name, sizeof name) == 0) fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fd = own_description(
+            [](int how) {
+                char name[256];
+                return ttyname_r(OUT, name, sizeof name) == 0 ? open(name, how) : -1;
+            },
+            flags);
     }
     if (fd >= 0) {
         out_fd = fd;
