@@ -26,8 +26,7 @@ void set_job_terminal(int fd) {
 bool in_foreground() {
     if (job_terminal < 0) return true;
     const pid_t group = tcgetpgrp(job_terminal);
-    if (group >= 0) return group == getpgrp();
-    return !controlling;  // never our controlling terminal: no job control on it
+    return group < 0 || group == getpgrp();  // not our controlling terminal: no job control on it
 }
 
 bool terminal_lost() { return controlling && tcgetsid(job_terminal) < 0; }

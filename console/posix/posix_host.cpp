@@ -121,9 +121,10 @@ void PosixHost::enter_raw() {
 // never with a flush: a SIGCONT can come without any stop, and keys typed
 // ahead must survive it. Continued in the background (bg, or kill %1
 // sending SIGCONT), it takes nothing back and waits for the next
-// continue, by fg.
+// continue, by fg; so too once the terminal it handed back has been lost
+// with its session, whose shell can no longer make it the foreground.
 void PosixHost::take_back() {
-    away_ = !in_foreground();
+    away_ = !in_foreground() || (!drawing && terminal_lost());
     if (away_) return;
     drawing = 1;
     if (!in_tty_) return;
