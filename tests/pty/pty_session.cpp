@@ -267,9 +267,26 @@ void PtySession::background() {
     last_activity_ = Clock::now();
 }
 
-void PtySession::kill_shell() {
-    // Orphans are the test's to reap from now on, not init's.
+void PtySession::adopt_orphans() {
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) fail("PR_SET_CHILD_SUBREAPER");
+}
+
+bool PtySession::orphans_ended(milliseconds deadline) {
+    if (!ended_) return false;
+    if (shell_ > 0) waitpid(shell_, nullptr, 0);  // it ends with its job
+    shell_ = -1;
+    const Clock::time_point end = Clock::now() + deadline;
+    for (;;) {
+        const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+        if (reaped < 0) return errno == ECHILD;
+        if (reaped > 0) continue;
+        if (Clock::now() >= end) return false;
+        pump(10);
+    }
+}
+
+void PtySession::kill_shell() {
+    adopt_orphans();  // the program's, not init's, once the shell has gone
     kill(shell_, SIGKILL);
     waitpid(shell_, nullptr, 0);
     shell_ = -1;

@@ -102,6 +102,12 @@ public:
     // loses its terminal, and the program, adopted by the test, goes on
     // reporting its changes to wait_status().
     void kill_shell();
+    // From now on the test adopts what the program leaves running when it
+    // ends (its restore child), as init would.
+    void adopt_orphans();
+    // Once the program has ended: whether everything it left running has
+    // ended too within the deadline.
+    bool orphans_ended(milliseconds deadline);
     // While held, nothing the program writes is read, as from a stalled
     // link or a paused pane: once the terminal's buffers are full, its
     // writes find no room. Waits read on again once released.

@@ -178,6 +178,37 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionLeader,
                                          FlowCase{"SIGBUS", SIGBUS}, FlowCase{"SIGTERM", SIGTERM}),
                          CaseName());
 
+struct HangUpCase {
+    const char* name;
+    bool leads_session;
+    int signal;
+};
+void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoreChildHangUp : public testing::TestWithParam<HangUpCase> {};
+
+// The child left to write the hand-back learns from the terminal itself
+// that it has gone: once the terminal closes, its write fails and it ends
+// rather than wait for ever for output to resume.
+TEST_P(RestoreChildHangUp, EndsWhenTheTerminalCloses) {
+    const HangUpCase& c = GetParam();
+    Start start;
+    start.leads_session = c.leads_session;
+    start.environment = {without_sanitizer_handlers()};
+    PtySession s(PROGRAM, 80, 25, start);
+    stop_with_a_frame_waiting(s);
+    s.adopt_orphans();
+    s.send_signal(c.signal);
+    ASSERT_EQ(how(s.wait_status()), killed_by(c.signal));
+    s.hang_up();
+    EXPECT_TRUE(s.orphans_ended(DEADLINE)) << "the restore child outlived its terminal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaders, RestoreChildHangUp,
+                         testing::Values(HangUpCase{"JobBySigterm", false, SIGTERM},
+                                         HangUpCase{"SessionLeaderBySigsegv", true, SIGSEGV}),
+                         CaseName());
+
 struct ChildCase {
     const char* name;
     bool without_close_range;
