@@ -29,6 +29,20 @@ using namespace pty_test;
 // fraction of it, a reader that cannot act never gets there.
 constexpr milliseconds PROMPTLY{2000};
 
+// How the child ended; nothing (and the child killed) when it had not
+// within the deadline.
+std::optional<int> status_within(pid_t pid, milliseconds deadline) {
+    std::optional<int> status;
+    const Clock::time_point end = Clock::now() + deadline;
+    for (int s = 0; !status && Clock::now() < end; std::this_thread::sleep_for(milliseconds(5)))
+        if (waitpid(pid, &s, WNOHANG) == pid) status = s;
+    if (!status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return status;
+}
+
 // Modes, descriptor flags and screen as the shell must find them; reads
 // the held output first.
 void expect_handed_back(PtySession& s, const char* when) {
@@ -135,15 +149,7 @@ TEST_P(StalledPeer, ASignalStillEndsTheReader) {
     }
     ASSERT_TRUE(stalled) << "the reader's output never filled";
     kill(pid, SIGTERM);
-    std::optional<int> status;
-    const Clock::time_point end = Clock::now() + PROMPTLY;
-    for (int s = 0; !status && Clock::now() < end; std::this_thread::sleep_for(milliseconds(5)))
-        if (waitpid(pid, &s, WNOHANG) == pid) status = s;
-    if (!status) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    EXPECT_EQ(how(status), killed_by(SIGTERM));
+    EXPECT_EQ(how(status_within(pid, PROMPTLY)), killed_by(SIGTERM));
     for (int fd : {in[1], out[0]}) close(fd);
 }
 
@@ -241,15 +247,7 @@ TEST(EarlierTerminal, FramesGoWhereStandardOutputLeads) {
     EXPECT_EQ(output_until(master[1], title, milliseconds(100)).find(title), std::string::npos)
         << "the frames went to the controlling terminal";
     ASSERT_EQ(write(master[1], "\x1b", 1), 1);
-    std::optional<int> status;
-    const Clock::time_point end = Clock::now() + PROMPTLY;
-    for (int st = 0; !status && Clock::now() < end; std::this_thread::sleep_for(milliseconds(5)))
-        if (waitpid(pid, &st, WNOHANG) == pid) status = st;
-    if (!status) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    EXPECT_EQ(how(status), "exit 0");
+    EXPECT_EQ(how(status_within(pid, PROMPTLY)), "exit 0");
     for (int fd : master) close(fd);
 }
 

@@ -107,7 +107,7 @@ class FlowControl : public testing::TestWithParam<FlowCase> {};
 TEST_P(FlowControl, ASignalEndsTheReaderAndTheScreenComesBackOnceOutputResumes) {
     const FlowCase& c = GetParam();
     PtySession s(PROGRAM, 80, 25);
-    stop_with_a_frame_waiting(s);
+    ASSERT_NO_FATAL_FAILURE(stop_with_a_frame_waiting(s));
     s.send_signal(c.signal);
     EXPECT_EQ(how(s.wait_status(WITHIN_A_SECOND)), killed_by(c.signal));
     if (!s.ended()) s.wait_status();  // late, but the rest still shows
@@ -134,7 +134,7 @@ bool in_write(pid_t tid) {
 // its column wrong.
 TEST(FlowControlOrder, TheHandBackComesBeforeWhatTheShellWritesAfterTheReaderEnded) {
     PtySession s(PROGRAM, 80, 25);
-    stop_with_a_frame_waiting(s);
+    ASSERT_NO_FATAL_FAILURE(stop_with_a_frame_waiting(s));
     s.send_signal(SIGTERM);
     ASSERT_EQ(how(s.wait_status()), killed_by(SIGTERM));
     const std::string prompt = "Terminated  $ ";
@@ -167,7 +167,7 @@ TEST_P(SessionLeader, TheHandBackOutlivesTheReadersDeath) {
     start.leads_session = true;
     start.environment = {without_sanitizer_handlers()};
     PtySession s(PROGRAM, 80, 25, start);
-    stop_with_a_frame_waiting(s);
+    ASSERT_NO_FATAL_FAILURE(stop_with_a_frame_waiting(s));
     s.send_signal(c.signal);
     ASSERT_EQ(how(s.wait_status()), killed_by(c.signal));
     expect_hand_back_once_resumed(s);
@@ -196,7 +196,7 @@ TEST_P(RestoreChildHangUp, EndsWhenTheTerminalCloses) {
     start.leads_session = c.leads_session;
     start.environment = {without_sanitizer_handlers()};
     PtySession s(PROGRAM, 80, 25, start);
-    stop_with_a_frame_waiting(s);
+    ASSERT_NO_FATAL_FAILURE(stop_with_a_frame_waiting(s));
     s.adopt_orphans();
     s.send_signal(c.signal);
     ASSERT_EQ(how(s.wait_status()), killed_by(c.signal));
@@ -226,7 +226,7 @@ TEST_P(RestoreChild, HoldsNothingButTheTerminal) {
     start.without_close_range = GetParam().without_close_range;
     start.error_pipe = true;
     PtySession s(PROGRAM, 80, 25, start);
-    stop_with_a_frame_waiting(s);
+    ASSERT_NO_FATAL_FAILURE(stop_with_a_frame_waiting(s));
     s.send_signal(SIGTERM);
     ASSERT_EQ(how(s.wait_status()), killed_by(SIGTERM));
     EXPECT_TRUE(s.error_output_ended(WITHIN_A_SECOND)) << "standard error still held open";
@@ -250,6 +250,13 @@ void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
 class StoppedJob : public testing::TestWithParam<KillCase> {};
 
+// Draws a page, then Ctrl-Z: stopped, the terminal handed back.
+void suspend_by_ctrl_z(PtySession& s) {
+    ASSERT_TRUE(s.press(PGDN));
+    s.type(CTRL_Z);
+    ASSERT_EQ(how(s.wait_status()), stopped_by(SIGTSTP));
+}
+
 // Stopped by Ctrl-Z, the reader has handed the terminal back and the
 // shell holds it. kill %1 (bash sends SIGTERM, or SIGHUP, and then
 // SIGCONT) ends it at once by that signal; it never touches the terminal
@@ -257,9 +264,7 @@ class StoppedJob : public testing::TestWithParam<KillCase> {};
 TEST_P(StoppedJob, OneKillEndsItWithoutTouchingTheTerminal) {
     const KillCase& c = GetParam();
     PtySession s(PROGRAM, 80, 25);
-    ASSERT_TRUE(s.press(PGDN));
-    s.type(CTRL_Z);
-    ASSERT_EQ(how(s.wait_status()), stopped_by(SIGTSTP));
+    ASSERT_NO_FATAL_FAILURE(suspend_by_ctrl_z(s));
     s.drain();
     if (c.tostop) {
         termios t = s.current_termios();
@@ -309,9 +314,7 @@ class BackgroundJob : public testing::TestWithParam<GoneCase> {};
 TEST_P(BackgroundJob, EndsWhenItsTerminalGoesAndTouchesNothing) {
     const GoneCase& c = GetParam();
     PtySession s(PROGRAM, 80, 25);
-    ASSERT_TRUE(s.press(PGDN));
-    s.type(CTRL_Z);
-    ASSERT_EQ(how(s.wait_status()), stopped_by(SIGTSTP));
+    ASSERT_NO_FATAL_FAILURE(suspend_by_ctrl_z(s));
     s.background();
     ASSERT_EQ(how(s.wait_status()), "continued");
     s.drain();
