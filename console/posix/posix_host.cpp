@@ -100,9 +100,7 @@ void PosixHost::close() {
     }
     Screen& screen = con_screen();
     frame_.clear();
-    renderer_.render(screen, frame_);
-    if (renderer_.too_small()) frame_ += "\x1b[m\x1b[2J";
-    renderer_.restore(frame_, screen.cursor_col(), screen.cursor_row());
+    renderer_.finish(screen, frame_);
     if (!send(frame_)) {  // a signal came first: the restore at its end is not out
         if (int sig = ending_pending()) die_by(sig);
         hand_back(true);
@@ -138,13 +136,7 @@ void PosixHost::read_size() {
     if (out_tty_ && ioctl(OUT, TIOCGWINSZ, &ws) == 0) renderer_.set_size(ws.ws_col, ws.ws_row);
     else renderer_.set_size(0, 0);
     // The bytes a crash handler writes, for this size.
-    Renderer sized;
-    sized.set_size(renderer_.cols(), renderer_.rows());
-    // CAN first: output dropped on the way out may have cut a sequence,
-    // which would take the bytes that follow as its tail.
-    std::string bytes = "\x18";
-    sized.restore(bytes, 1, 0);
-    set_restore_bytes(bytes);
+    set_restore_bytes(renderer_.abandon_bytes());
 }
 
 // Start-up leaves the handlers that need not be there for the first
