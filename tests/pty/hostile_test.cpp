@@ -273,6 +273,35 @@ TEST(Continue, KeysHeldInALineSurviveASigcontThatFindsTheModesChanged) {
     EXPECT_EQ(s.esc_difference(), "");
 }
 
+// How many whole frames the output holds from `from` on: each begins by
+// clearing the screen.
+std::size_t whole_frames(const std::string& output, std::size_t from) {
+    std::size_t frames = 0;
+    for (std::size_t at = output.find("\x1b[2J", from); at != std::string::npos; at = output.find("\x1b[2J", at + 1))
+        ++frames;
+    return frames;
+}
+
+// A stream of SIGCONTs from elsewhere (a loop of kill -CONT) brings a
+// whole frame once it is over, not one each: the reader takes the
+// terminal back at each, but draws only once they stop coming.
+TEST(Continue, AStreamOfSigcontsCostsOneWholeFrame) {
+    constexpr int CONTINUES = 100;
+    PtySession s(PROGRAM, 80, 25);
+    ASSERT_TRUE(s.press(PGDN));
+    const std::size_t before = s.output().size();
+    for (int i = 0; i < CONTINUES; ++i) {
+        s.send_signal(SIGCONT);
+        s.observe(milliseconds(2));
+    }
+    ASSERT_TRUE(s.wait_until([&] { return whole_frames(s.output(), before) > 0; })) << "no whole frame after them";
+    ASSERT_TRUE(s.settle());
+    const std::size_t frames = whole_frames(s.output(), before);
+    EXPECT_LT(frames, std::size_t{CONTINUES / 10}) << "whole frames for " << CONTINUES << " continues";
+    EXPECT_EQ(page_difference(s.screen(), 1 + PAGE), "");
+    EXPECT_EQ(s.esc_difference(), "");
+}
+
 // Stopped by SIGSTOP (which it cannot see) and continued by fg: the modes
 // are still its own, and keys typed meanwhile, waiting in the terminal's
 // input queue, are read, not flushed.
