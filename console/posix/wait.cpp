@@ -16,7 +16,9 @@
 namespace console::posix {
 
 Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& bytes) {
-    pollfd p[2] = {{want > 0 ? IN : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    // No events asked: poll() still tells of a hang-up (POLLHUP, POLLERR).
+    const bool reading = want > 0;
+    pollfd p[2] = {{reading ? IN : job_terminal, static_cast<short>(reading ? POLLIN : 0), 0}, {wake_pipe[0], POLLIN, 0}};
     if (poll(p, 2, timeout_ms) < 0) return Wait::Nothing;  // a signal: serviced before the next wait
     // A signal is acted on before any more input is read: a way out it
     // leads to leaves what is typed for the shell.
@@ -25,6 +27,7 @@ Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& byt
         return Wait::Nothing;
     }
     if (!p[0].revents) return Wait::Nothing;
+    if (!reading) return Wait::Ended;
     unsigned char buf[InputLoop::READ_BYTES];
     const ssize_t n = ::read(IN, buf, std::min(sizeof buf, want));
     if (n > 0) {

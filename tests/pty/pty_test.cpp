@@ -293,7 +293,7 @@ class Exit : public testing::TestWithParam<ExitPath> {};
 
 TEST_P(Exit, RestoresTheTerminalAndEndsAsItShould) {
     const ExitPath& path = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {}, path.environment, {}, {}});
+    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {}, path.environment, {}, {}, {}, {}, {}});
     ASSERT_TRUE(s.press(PGDN));
     ASSERT_EQ(page_difference(s.screen(), 24), "");
     path.act(s);
