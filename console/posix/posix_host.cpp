@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <utility>
 
 #include "console/host.h"
 #include "console/escape/key_protocol.h"
@@ -55,7 +56,10 @@ public:
     void service() override;
     void show(Screen& screen) override;
     bool read(int timeout_ms, Arrival& in) override;
-    bool input_waiting() override { return !away_ && posix::input_waiting(); }
+    bool input_waiting() override {
+        waiting_ = away_ ? 0 : bytes_waiting();
+        return waiting_ > 0;
+    }
     void repaint() override { renderer_.invalidate(); }
 
 private:
@@ -80,6 +84,7 @@ private:
     std::int64_t whole_due_ = -1;  // after continues: when the whole frame goes out, if none came since
     bool ask_keys_ = false;  // the kitty keyboard protocol's query goes out with the first frame
     bool keys_on_terminal_ = false;  // its flag is pushed and not yet popped
+    std::size_t waiting_ = 0;  // input bytes the last look found, for the read right after it
     KeyDecoder decoder_;
     InputLoop loop_{*this, &decoder_};
     Renderer renderer_;
@@ -224,7 +229,9 @@ bool PosixHost::read(int timeout_ms, Arrival& in) {
     }
     if (timeout_ms != 0) install_other_handlers();  // a wait that may last: see show()
     if (any_pending()) return true;
-    return wait_input(timeout_ms, away_ ? 0 : in.want, in.bytes) != Wait::Ended;
+    // What the look before this read found is read without a poll.
+    const std::size_t waiting = std::exchange(waiting_, 0);
+    return wait_input(timeout_ms, away_ ? 0 : in.want, in.bytes, waiting) != Wait::Ended;
 }
 
 // An ending signal that came while the reader was stopped (kill %1 sends

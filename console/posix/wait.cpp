@@ -15,7 +15,24 @@
 
 namespace console::posix {
 
-Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& bytes) {
+namespace {
+
+Wait read_input(std::size_t want, std::vector<std::uint8_t>& bytes) {
+    unsigned char buf[InputLoop::READ_BYTES];
+    const ssize_t n = ::read(IN, buf, std::min(sizeof buf, want));
+    if (n > 0) {
+        bytes.assign(buf, buf + n);
+        return Wait::Bytes;
+    }
+    // End of input, or a hung-up terminal (EIO).
+    return n < 0 && (errno == EINTR || errno == EAGAIN) ? Wait::Nothing : Wait::Ended;
+}
+
+}  // namespace
+
+Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& bytes, std::size_t waiting) {
+    // The rest of a key already typed: no wait, so none for a signal either.
+    if (want > 0 && waiting > 0) return read_input(std::min(want, waiting), bytes);
     // No events asked: poll() still tells of a hang-up (POLLHUP, POLLERR).
     const bool reading = want > 0;
     pollfd p[2] = {{reading ? IN : job_terminal, static_cast<short>(reading ? POLLIN : 0), 0}, {wake_pipe[0], POLLIN, 0}};
@@ -28,22 +45,14 @@ Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& byt
     }
     if (!p[0].revents) return Wait::Nothing;
     if (!reading) return Wait::Ended;
-    unsigned char buf[InputLoop::READ_BYTES];
-    const ssize_t n = ::read(IN, buf, std::min(sizeof buf, want));
-    if (n > 0) {
-        bytes.assign(buf, buf + n);
-        return Wait::Bytes;
-    }
-    // End of input, or a hung-up terminal (EIO).
-    return n < 0 && (errno == EINTR || errno == EAGAIN) ? Wait::Nothing : Wait::Ended;
+    return read_input(want, bytes);
 }
 
 // FIONREAD tells bytes from an end of input or a hang-up, which poll()
 // also reports as readable: those are read, not looked at.
-bool input_waiting() {
-    pollfd p{IN, POLLIN, 0};
+std::size_t bytes_waiting() {
     int waiting = 0;
-    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) && ioctl(IN, FIONREAD, &waiting) == 0 && waiting > 0;
+    return ioctl(IN, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
 }  // namespace console::posix

@@ -13,10 +13,12 @@ enum class Wait { Nothing, Bytes, Ended };
 // Waits at most timeout_ms (-1: for ever) for input or a signal, and
 // reads at most want bytes into bytes; with want 0 (in the background),
 // for a signal or the job terminal's hang-up alone. Ended: end of input,
-// or a hung-up terminal.
-Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& bytes);
+// or a hung-up terminal. With waiting, the bytes known to be there (see
+// bytes_waiting()), they are read at once, as no read of them can block.
+Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& bytes, std::size_t waiting = 0);
 
-// Whether input bytes are waiting, looked at without reading them.
-bool input_waiting();
+// The input bytes waiting, looked at without reading them; 0 also at the
+// end of input or a hang-up, which a read tells.
+std::size_t bytes_waiting();
 
 }  // namespace console::posix
