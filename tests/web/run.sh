@@ -7,21 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-tools/need-packages.sh emscripten chromium-headless-shell python3 cmake g++ make pkg-config libgtest-dev libvterm-dev
+tools/need-packages.sh emscripten chromium-headless-shell fonts-dejavu-core python3 cmake g++ make pkg-config libgtest-dev libvterm-dev
 
 web=${1:-build-web}
 unix=${2:-build}
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-build() {  # what: runs the rest, showing its output only when it fails
-  local what=$1
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "FAIL building $what" >&2
-    exit 1
-  fi
-}
+source tests/support/checks.sh
+trap 'rm -f "$build_log"' EXIT
 build "the page" emcmake cmake -S . -B "$web" -DQDOC_WERROR=ON
 build "the page" cmake --build "$web" -j "$(nproc)"
 build "the screen model's tool" cmake -S . -B "$unix" -DBUILD_TESTING=ON
