@@ -174,22 +174,20 @@ def walk(page, where, name, steps):
     screen is checked against the model's after the same codes."""
     bursts = tuple(tuple(sum((KEYS[n][1] for n in (s if isinstance(s, list) else [s])), [])) for s in steps)
     frames = model_frames(bursts)
+    labels = ["[" + " ".join(s) + "]" if isinstance(s, list) else s for s in steps]  # [...]: in one task
     page.open()
     check("%s: %s: the start" % (where, name), differences(page.screen(), frames[0]))
     for i, s in enumerate(steps):
         if isinstance(s, list):
             page.burst(s)
-            label = "burst " + " ".join(s)
         else:
             page.press(s)
-            label = s
-        if s == "esc":
+        after = " ".join(labels[:i + 1])
+        if "esc" in (s if isinstance(s, list) else [s]):
             page.wait("state", "ended")
-            check("%s: %s: after %s, the screen left" % (where, name, " ".join(map(str, steps[:i + 1]))),
-                  differences(page.screen(), frames[-1]))
+            check("%s: %s: after %s, the screen left" % (where, name, after), differences(page.screen(), frames[-1]))
             return
-        check("%s: %s: after %s" % (where, name, " ".join(str(x) for x in steps[:i]) + (" " if i else "") + label),
-              differences(page.screen(), frames[i + 1]))
+        check("%s: %s: after %s" % (where, name, after), differences(page.screen(), frames[i + 1]))
 
 
 CASES = [
