@@ -22,7 +22,7 @@ else()
 endif()
 # A stripped program (--strip, and both packages) loses the compilers'
 # .comment notes too, which strip keeps, as Debian's own packages do.
-if(QDOC_STRIP_OBJCOPY AND NOT WIN32 AND NOT APPLE)
+if(QDOC_STRIP_OBJCOPY AND NOT WIN32 AND NOT APPLE AND NOT QDOC_HOST STREQUAL web)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${QDOC_STRIP_OBJCOPY}\" --remove-section=.comment --remove-section=.note
