@@ -62,4 +62,16 @@ bool PageRows::fresh(const Screen& screen, int row, int cursor_col) {
     return !same;
 }
 
+void PageRows::shift(int top, int bottom, int count) {
+    shift_block(
+        top, bottom, count,
+        [&](int to, int from) {
+            const auto t = static_cast<std::size_t>(to - 1), f = static_cast<std::size_t>(from - 1);
+            shown_[t] = shown_[f];
+            cursor_[t] = cursor_[f];
+            drawn_rows_[t] = drawn_rows_[f];
+        },
+        [&](int r) { drawn_rows_[static_cast<std::size_t>(r - 1)] = false; });
+}
+
 }  // namespace console

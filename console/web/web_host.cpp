@@ -11,6 +11,7 @@
 
 // The page's side (page.html passes it in as qdocPage).
 EM_JS(void, page_set_row, (int row, const char* markup), { Module.qdocPage.setRow(row, UTF8ToString(markup)); });
+EM_JS(void, page_move_rows, (int top, int bottom, int count), { Module.qdocPage.moveRows(top, bottom, count); });
 EM_JS(void, page_shown, (), { Module.qdocPage.shown(); });
 EM_JS(void, page_ended, (), { Module.qdocPage.ended(); });
 EM_ASYNC_JS(void, page_wait_key, (), { await new Promise(function(wake) { Module.qdocWake = wake; }); });
@@ -30,7 +31,9 @@ public:
     std::int64_t now_ms() override { return 0; }  // no decoder: time never matters
     void service() override {}
     void show(Screen& screen) override {
-        rows_.update(screen, [](int row, const std::string& markup) { page_set_row(row, markup.c_str()); });
+        rows_.update(
+            screen, [](int top, int bottom, int count) { page_move_rows(top, bottom, count); },
+            [](int row, const std::string& markup) { page_set_row(row, markup.c_str()); });
         page_shown();
     }
     bool read(int timeout_ms, Arrival& in) override {

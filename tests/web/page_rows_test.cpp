@@ -3,9 +3,11 @@
 // which is handed over only for rows that changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "console/web/page_rows.h"
 
@@ -47,11 +49,34 @@ Shown shown(const std::string& markup) {
     return s;
 }
 
-std::map<int, std::string> update(PageRows& rows, const Screen& s) {
+std::map<int, std::string> update(PageRows& rows, Screen& s) {
     std::map<int, std::string> changed;
-    rows.update(s, [&](int row, const std::string& markup) { changed[row] = markup; });
+    rows.update(
+        s, [](int, int, int) {}, [&](int row, const std::string& markup) { changed[row] = markup; });
     return changed;
 }
+
+// The page's rows as page.html keeps them: moved as a block, rewritten
+// where they changed.
+struct FakePage {
+    std::vector<std::string> rows = std::vector<std::string>(25);
+    int rewritten = 0;
+
+    void show(PageRows& page_rows, Screen& s) {
+        page_rows.update(
+            s,
+            [&](int top, int bottom, int count) {
+                auto first = rows.begin() + (top - 1), last = rows.begin() + bottom;
+                for (int n = count < 0 ? -count : count; n > 0; --n)
+                    if (count > 0) std::rotate(first, first + 1, last);
+                    else std::rotate(first, last - 1, last);
+            },
+            [&](int row, const std::string& markup) {
+                rows[static_cast<std::size_t>(row - 1)] = markup;
+                ++rewritten;
+            });
+    }
+};
 
 TEST(PageRows, EveryRowIsItsEightyCellsInTheirColours) {
     Screen s;
@@ -105,6 +130,68 @@ TEST(PageRows, OnlyRowsThatChangedAreHandedOver) {
         std::vector<int> got;
         for (const auto& [row, markup] : update(rows, s)) got.push_back(row);
         EXPECT_EQ(got, step.rows) << step.what;
+    }
+}
+
+// Row moves replayed on the page's rows leave them as a page drawn afresh
+// would be, and a one-row move rewrites only the rows that are new.
+TEST(PageRows, RowMovesLeaveThePageAsDrawnAfresh) {
+    struct Step {
+        const char* what;
+        void (*act)(Screen&);
+        int most_rewritten;
+    };
+    auto numbered = [](Screen& m) {
+        for (int r = 1; r <= 25; ++r) {
+            m.go_to(1, r);
+            m.set_bg(r % 8);
+            m.write(("row " + std::to_string(r)).c_str());
+        }
+        m.go_to(1, 25);
+    };
+    const Step steps[] = {
+        {"a row deleted in a window that leaves out the last row", [](Screen& m) {
+             m.window(1, 1, 80, 24), m.go_to(1, 2), m.delete_row(), m.window(1, 1, 80, 25), m.go_to(4, 24),
+                 m.write("new"), m.go_to(1, 25);
+         }, 1},
+        {"a row inserted there", [](Screen& m) {
+             m.window(1, 1, 80, 24), m.go_to(1, 2), m.insert_row(), m.go_to(4, 2), m.write("top"),
+                 m.window(1, 1, 80, 25), m.go_to(1, 25);
+         }, 1},
+        {"three moves in one frame", [](Screen& m) {
+             m.window(1, 3, 80, 20);
+             for (int i = 0; i < 3; ++i) m.go_to(1, 1), m.delete_row();
+             m.window(1, 1, 80, 25), m.go_to(1, 25);
+         }, 3},
+        {"the window scrolled by a line feed at its bottom", [](Screen& m) {
+             m.window(10, 5, 70, 15), m.go_to(1, 11), m.write("end\n"), m.window(1, 1, 80, 25), m.go_to(1, 25);
+         }, 25},
+        {"more moves than the model keeps", [](Screen& m) {
+             m.window(1, 1, 80, 24);
+             for (int i = 0; i < 20; ++i) m.go_to(1, 2), m.delete_row();
+             m.window(1, 1, 80, 25), m.go_to(1, 25);
+         }, 25},
+        {"the cursor on row 10", [](Screen& m) { m.go_to(5, 10); }, 2},
+        {"the cursor's row moved up, the cursor moved on", [](Screen& m) {
+             m.window(1, 1, 80, 24), m.go_to(1, 2), m.delete_row(), m.window(1, 1, 80, 25), m.go_to(7, 12);
+         }, 3},
+    };
+    Screen s;
+    numbered(s);
+    PageRows page_rows(0x07);
+    FakePage page;
+    page.show(page_rows, s);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        page.rewritten = 0;
+        step.act(s);
+        page.show(page_rows, s);
+        EXPECT_LE(page.rewritten, step.most_rewritten);
+        PageRows fresh(0x07);
+        for (int r = 1; r <= 25; ++r) {
+            const int cursor = s.cursor_row() == r ? s.cursor_col() : 0;
+            EXPECT_EQ(page.rows[static_cast<std::size_t>(r - 1)], fresh.markup(s, r, cursor)) << "row " << r;
+        }
     }
 }
 
