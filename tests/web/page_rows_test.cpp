@@ -133,6 +133,14 @@ TEST(PageRows, OnlyRowsThatChangedAreHandedOver) {
     }
 }
 
+// n rows deleted at the top of the window top..bottom, the cursor parked.
+void delete_rows(Screen& m, int top, int bottom, int n) {
+    m.window(1, top, 80, bottom);
+    for (int i = 0; i < n; ++i) m.go_to(1, 1), m.delete_row();
+    m.window(1, 1, 80, 25);
+    m.go_to(1, 25);
+}
+
 // Row moves replayed on the page's rows leave them as a page drawn afresh
 // would be, and a one-row move rewrites only the rows that are new.
 TEST(PageRows, RowMovesLeaveThePageAsDrawnAfresh) {
@@ -158,19 +166,11 @@ TEST(PageRows, RowMovesLeaveThePageAsDrawnAfresh) {
              m.window(1, 1, 80, 24), m.go_to(1, 2), m.insert_row(), m.go_to(4, 2), m.write("top"),
                  m.window(1, 1, 80, 25), m.go_to(1, 25);
          }, 1},
-        {"three moves in one frame", [](Screen& m) {
-             m.window(1, 3, 80, 20);
-             for (int i = 0; i < 3; ++i) m.go_to(1, 1), m.delete_row();
-             m.window(1, 1, 80, 25), m.go_to(1, 25);
-         }, 3},
+        {"three moves in one frame", [](Screen& m) { delete_rows(m, 3, 20, 3); }, 3},
         {"the window scrolled by a line feed at its bottom", [](Screen& m) {
              m.window(10, 5, 70, 15), m.go_to(1, 11), m.write("end\n"), m.window(1, 1, 80, 25), m.go_to(1, 25);
          }, 25},
-        {"more moves than the model keeps", [](Screen& m) {
-             m.window(1, 1, 80, 24);
-             for (int i = 0; i < 20; ++i) m.go_to(1, 2), m.delete_row();
-             m.window(1, 1, 80, 25), m.go_to(1, 25);
-         }, 25},
+        {"more moves than the model keeps", [](Screen& m) { delete_rows(m, 2, 24, 20); }, 25},
         {"the cursor on row 10", [](Screen& m) { m.go_to(5, 10); }, 2},
         {"the cursor's row moved up, the cursor moved on", [](Screen& m) {
              m.window(1, 1, 80, 24), m.go_to(1, 2), m.delete_row(), m.window(1, 1, 80, 25), m.go_to(7, 12);
