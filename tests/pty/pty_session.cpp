@@ -127,7 +127,8 @@ void write_all(int fd, const void* data, std::size_t size) {
 PtySession::PtySession(const std::string& program, int cols, int rows, Input input)
     : PtySession(program, cols, rows, Start{input, {}, {}, {}}) {}
 
-PtySession::PtySession(const std::string& program, int cols, int rows, const Start& start) : screen_(cols, rows) {
+PtySession::PtySession(const std::string& program, int cols, int rows, const Start& start)
+    : screen_(cols, rows), xterm_(cols, rows) {
     const Input input = start.input;
     std::signal(SIGPIPE, SIG_IGN);
     // A shell's usual settings, with a few values no "sane" default has, so
@@ -232,6 +233,7 @@ void PtySession::hang_up() {
 
 void PtySession::resize(int cols, int rows) {
     screen_.resize(cols, rows);
+    xterm_.resize(cols, rows);
     winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
     ioctl(master_, TIOCSWINSZ, &ws);
     last_activity_ = Clock::now();
@@ -286,6 +288,7 @@ void PtySession::read_output() {
         if (n > 0) {
             output_.append(buf, static_cast<std::size_t>(n));
             screen_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            xterm_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
             last_activity_ = Clock::now();
         } else if (n < 0 && errno == EINTR) {
             continue;
@@ -456,7 +459,7 @@ PipedRun run_piped(const std::string& program, std::string_view input, bool sett
     return run;
 }
 
-std::string dump(const test_support::VtermScreen& t) {
+std::string dump(const test_support::Emulator& t) {
     std::string s;
     for (int r = 1; r <= t.rows(); ++r) s += "\n  |" + t.row_text(r) + "|";
     return s;

@@ -101,7 +101,7 @@ TEST_P(FlowControl, ASignalEndsTheReaderAndTheScreenComesBackOnceOutputResumes) 
     EXPECT_TRUE(s.wait_until([&] { return s.output().find("\x1b[?7h", before) != std::string::npos; }))
         << "nothing handed the screen back once output resumed";
     s.drain();
-    EXPECT_EQ(restored_difference(s.screen()), "");
+    EXPECT_EQ(restored_difference(s), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FlowControl,
