@@ -5,7 +5,7 @@
 
 #include "console/host.h"
 #include "console/input_loop.h"
-#include "console/keys.h"
+#include "console/key_codes.h"
 #include "console/web/page_rows.h"
 #include "console/web/web_keys.h"
 

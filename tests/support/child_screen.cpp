@@ -54,11 +54,16 @@ ChildScreen::ChildScreen(int cols, int rows, std::string name, std::string needs
     if (rc != 0) fail("cannot start " + args[0] + ": " + std::strerror(rc));
 }
 
-ChildScreen::~ChildScreen() {
+ChildScreen::~ChildScreen() { end(); }
+
+void ChildScreen::end() {
+    if (pid_ < 0) return;
     close(fd_);  // the child reads the end of its input and leaves
+    fd_ = -1;
     int status;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    pid_ = -1;
 }
 
 void ChildScreen::send(std::string_view bytes) const {

@@ -27,6 +27,10 @@ public:
     int cursor_col() const override;
     int cursor_row() const override;
 
+    // Ends the child now, for a test that waits for all of its children
+    // to end; the screen is not read after this.
+    void end();
+
 protected:
     // Starts args (the program, then its arguments); a child that cannot
     // start fails the first read loudly, naming itself and what it needs.
