@@ -27,7 +27,6 @@ rm -rf "$work"
 mkdir -p "$work"
 cp "$dos/viewer/QDOC.COM" "$dos/tool/SCRDUMP.COM" "$work/"
 
-
 # The codes DOS gives for each key, as printf formats: an extended key is
 # 0 then its scan code.
 declare -A code=(
