@@ -3,6 +3,21 @@
 #include "console/screen.h"
 
 namespace console {
+namespace {
+
+// n copies of fill from p on: one written, then doubled by block copies,
+// which cost far less a cell than a loop of stores on a slow machine.
+void fill_cells(Cell* p, int n, Cell fill) {
+    if (n <= 0) return;
+    p[0] = fill;
+    for (int done = 1; done < n;) {
+        const int k = done < n - done ? done : n - done;
+        __builtin_memcpy(p + done, p, static_cast<unsigned>(k) * sizeof(Cell));
+        done += k;
+    }
+}
+
+}  // namespace
 
 Screen::Screen() { set_mode(); }
 
@@ -32,15 +47,16 @@ void Screen::go_to(int col, int row) {
 }
 
 void Screen::clear() {
-    for (int r = win_top_; r <= win_bottom_; ++r)
-        for (int c = win_left_; c <= win_right_; ++c) cells_[r - 1][c - 1] = blank();
+    for (int r = win_top_; r <= win_bottom_; ++r) fill_cells(&cells_[r - 1][win_left_ - 1], win_right_ - win_left_ + 1, blank());
+    changed(win_top_, win_bottom_);
     cur_col_ = 1;
     cur_row_ = 1;
 }
 
 void Screen::clear_eol() {
-    int r = cursor_row();
-    for (int c = cursor_col(); c <= win_right_; ++c) cells_[r - 1][c - 1] = blank();
+    const int r = cursor_row(), c = cursor_col();
+    fill_cells(&cells_[r - 1][c - 1], win_right_ - c + 1, blank());
+    changed(r);
 }
 
 void Screen::line_feed() {
@@ -52,18 +68,27 @@ void Screen::line_feed() {
 }
 
 void Screen::write(const char* text) {
-    for (const char* p = text; *p; ++p) {
+    const std::uint8_t fg = fg_, bg = bg_;
+    for (const char* p = text; *p;) {
         if (*p == '\n') {
             line_feed();
+            ++p;
             continue;
         }
-        cells_[cursor_row() - 1][cursor_col() - 1] = Cell{static_cast<std::uint8_t>(*p), fg_, bg_};
-        if (cursor_col() < win_right_) {
-            ++cur_col_;
-        } else {
-            cur_col_ = 1;
-            line_feed();
+        // The characters up to a new line or the window's right edge, on
+        // the cursor's row; after the last column the cursor wraps.
+        const int r = cursor_row();
+        Cell* line = cells_[r - 1].data();
+        changed(r);
+        int c = cursor_col();
+        for (; *p && *p != '\n' && c < win_right_; ++p, ++c) line[c - 1] = Cell{static_cast<std::uint8_t>(*p), fg, bg};
+        if (!*p || *p == '\n') {
+            cur_col_ = c - win_left_ + 1;
+            continue;
         }
+        line[c - 1] = Cell{static_cast<std::uint8_t>(*p++), fg, bg};
+        cur_col_ = 1;
+        line_feed();
     }
 }
 
@@ -77,35 +102,49 @@ void Screen::set_bg(int colour) { bg_ = static_cast<std::uint8_t>(colour & 7); }
 
 void Screen::shift_rows(int top, int bottom, int count) {
     const Cell fill = blank();
+    const int left = win_left_ - 1, width = win_right_ - win_left_ + 1;
     shift_block(
         top, bottom, count,
         [&](int to, int from) {
-            for (int c = win_left_; c <= win_right_; ++c) cells_[to - 1][c - 1] = cells_[from - 1][c - 1];
+            __builtin_memcpy(&cells_[to - 1][left], &cells_[from - 1][left], static_cast<unsigned>(width) * sizeof(Cell));
         },
-        [&](int r) {
-            for (int c = win_left_; c <= win_right_; ++c) cells_[r - 1][c - 1] = fill;
-        });
-    note_shift(top, bottom, count);
+        [&](int r) { fill_cells(&cells_[r - 1][left], width, fill); });
+    const std::uint32_t block = rows_mask(top, bottom), was = changed_rows_;
+    const int n = count > 0 ? count : -count;
+    if (!note_shift(top, bottom, count)) {
+        // No move for a frame to replay: the rows are new to it, and all of
+        // them once the moves noted before are dropped.
+        changed_rows_ = shifts_lost_ ? ALL_ROWS : was | block;
+    } else if (n >= bottom - top + 1) {
+        changed_rows_ = was | block;
+    } else if (count > 0) {
+        // Rows that only moved are as a frame that replays the move finds
+        // them: their bits move with them; the rows opened are new.
+        changed_rows_ = (was & ~block) | ((was & block) >> n & block) | rows_mask(bottom - n + 1, bottom);
+    } else {
+        changed_rows_ = (was & ~block) | ((was & block) << n & block) | rows_mask(top, top + n - 1);
+    }
 }
 
-void Screen::note_shift(int top, int bottom, int count) {
+bool Screen::note_shift(int top, int bottom, int count) {
     // A terminal can only move whole lines, so a window narrower than the
     // screen leaves the move to the ordinary cell diff.
-    if (win_left_ != 1 || win_right_ != SCREEN_COLS || shifts_lost_) return;
+    if (win_left_ != 1 || win_right_ != SCREEN_COLS || shifts_lost_) return false;
     if (shift_count_ > 0) {
         RowShift& last = shifts_[shift_count_ - 1];
         if (last.top == top && last.bottom == bottom && last.fill == blank() &&
             (last.count > 0) == (count > 0)) {
             last.count += count;
-            return;
+            return true;
         }
     }
     if (shift_count_ == MAX_SHIFTS) {
         shifts_lost_ = true;
         shift_count_ = 0;
-        return;
+        return false;
     }
     shifts_[shift_count_++] = RowShift{top, bottom, count, blank()};
+    return true;
 }
 
 void Screen::take_shifts() {

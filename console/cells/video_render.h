@@ -1,5 +1,6 @@
 // Brings the text screen's video memory to the cell model: the model's row
-// moves as block moves, then only the cells that differ from what it holds.
+// moves as block moves, then, in the rows the model changed, only the
+// cells that differ from what it holds.
 #pragma once
 
 #include <cstdint>
@@ -29,15 +30,17 @@ public:
     // DEFAULT_COLOUR stands for; its blink bit is not taken.
     explicit VideoRenderer(std::uint8_t normal = 0x07) : normal_(normal & 0x7F) {}
 
-    std::uint16_t cell_of(const Cell& cell) const;
-
     // One frame: replays the model's row moves (and takes them), writes
-    // each row's cells from the first to the last that differ, and sets
-    // the cursor where the model has it when it has moved.
+    // each changed row's cells from the first to the last that differ
+    // (taking the changed rows), and sets the cursor where the model has
+    // it when it has moved.
     void render(Screen& screen, TextVideo& video);
 
 private:
+    void render_row(const Screen& screen, TextVideo& video, int r);
+
     std::uint8_t normal_;
+    bool first_ = true;  // nothing known of video memory yet: every row is compared
     bool cursor_known_ = false;
     int cur_col_ = 0, cur_row_ = 0;
 };

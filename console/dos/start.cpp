@@ -36,35 +36,34 @@ _start:
 
 extern "C" {
 
-// What the compiler may call for block copies and fills. Written so that
-// it cannot turn them back into calls of themselves.
-#define QDOC_NO_LIBCALLS __attribute__((optimize("no-tree-loop-distribute-patterns")))
-
-QDOC_NO_LIBCALLS void* memcpy(void* to, const void* from, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    while (n--) *d++ = *s++;
+// What the compiler may call for block copies and fills, as string
+// instructions (ES is DS in a .COM, and the direction flag is kept clear):
+// a copy moves four bytes a step. 16-bit offsets are all a .COM has.
+void* memcpy(void* to, const void* from, std::size_t n) {
+    unsigned d = reinterpret_cast<unsigned>(to), s = reinterpret_cast<unsigned>(from), longs = n >> 2;
+    asm volatile("rep movsl\n\tmovl %3, %%ecx\n\trep movsb"
+                 : "+D"(d), "+S"(s), "+c"(longs)
+                 : "r"(static_cast<unsigned>(n & 3))
+                 : "memory");
     return to;
 }
 
-QDOC_NO_LIBCALLS void* memmove(void* to, const void* from, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    if (d < s) {
-        while (n--) *d++ = *s++;
-    } else {
-        while (n--) d[n] = s[n];
-    }
+void* memmove(void* to, const void* from, std::size_t n) {
+    if (to <= from || static_cast<const char*>(from) + n <= static_cast<char*>(to)) return memcpy(to, from, n);
+    // Overlapping with the destination above: from the last byte back.
+    unsigned d = reinterpret_cast<unsigned>(to) + n - 1, s = reinterpret_cast<unsigned>(from) + n - 1, count = n;
+    asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(count) : : "memory", "cc");
     return to;
 }
 
-QDOC_NO_LIBCALLS void* memset(void* to, int value, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(to);
-    while (n--) *d++ = static_cast<unsigned char>(value);
+void* memset(void* to, int value, std::size_t n) {
+    unsigned d = reinterpret_cast<unsigned>(to), count = n;
+    asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
     return to;
 }
 
-QDOC_NO_LIBCALLS int memcmp(const void* a, const void* b, std::size_t n) {
+// A loop the compiler cannot turn back into a call of itself.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) int memcmp(const void* a, const void* b, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(a);
     const auto* q = static_cast<const unsigned char*>(b);
     for (; n--; ++p, ++q)
