@@ -2,19 +2,48 @@
 // noted so the renderer can replay them as terminal scrolls.
 #include "console/screen.h"
 
+#include <cstddef>
+
 namespace console {
 namespace {
 
-// n copies of fill from p on: one written, then doubled by block copies,
-// which cost far less a cell than a loop of stores on a slow machine.
+// n copies of fill from p on, four cells (twelve bytes) a step: a loop
+// of single cells costs several times more on a slow machine.
 void fill_cells(Cell* p, int n, Cell fill) {
-    if (n <= 0) return;
-    p[0] = fill;
-    for (int done = 1; done < n;) {
-        const int k = done < n - done ? done : n - done;
-        __builtin_memcpy(p + done, p, static_cast<unsigned>(k) * sizeof(Cell));
-        done += k;
+    unsigned char four[4 * sizeof(Cell)];
+    for (unsigned i = 0; i < sizeof four; i += sizeof(Cell)) __builtin_memcpy(four + i, &fill, sizeof(Cell));
+    std::uint32_t a, b, c;  // the twelve bytes as three stores
+    __builtin_memcpy(&a, four, 4);
+    __builtin_memcpy(&b, four + 4, 4);
+    __builtin_memcpy(&c, four + 8, 4);
+    for (; n >= 4; n -= 4, p += 4) {
+        auto* bytes = reinterpret_cast<unsigned char*>(p);
+        __builtin_memcpy(bytes, &a, 4);
+        __builtin_memcpy(bytes + 4, &b, 4);
+        __builtin_memcpy(bytes + 8, &c, 4);
     }
+    for (; n > 0; --n) *p++ = fill;
+}
+
+// A cell's two colours, as one number (fg, then bg, in memory), stored at once.
+void set_colours(Cell* cell, std::uint16_t colours) {
+    static_assert(offsetof(Cell, bg) == offsetof(Cell, fg) + 1);
+    __builtin_memcpy(&cell->fg, &colours, 2);
+}
+
+// The characters of text from out on, until a new line, the end of the
+// text or last (not written); out is left after the last one written.
+// Its own function, so that the loop has the registers to itself.
+__attribute__((noinline)) const char* put_chars(Cell*& out, Cell* last, const char* text, std::uint16_t colours) {
+    Cell* o = out;
+    for (; o != last; ++o, ++text) {
+        const auto ch = static_cast<std::uint8_t>(*text);
+        if (ch <= '\n' && (ch == 0 || ch == '\n')) break;
+        o->ch = ch;
+        set_colours(o, colours);
+    }
+    out = o;
+    return text;
 }
 
 }  // namespace
@@ -68,25 +97,29 @@ void Screen::line_feed() {
 }
 
 void Screen::write(const char* text) {
-    const std::uint8_t fg = fg_, bg = bg_;
+    std::uint16_t colours;
+    const unsigned char both[2] = {fg_, bg_};
+    __builtin_memcpy(&colours, both, 2);
     for (const char* p = text; *p;) {
         if (*p == '\n') {
             line_feed();
             ++p;
             continue;
         }
-        // The characters up to a new line or the window's right edge, on
+        // The characters up to a new line or the window's last column, on
         // the cursor's row; after the last column the cursor wraps.
         const int r = cursor_row();
-        Cell* line = cells_[r - 1].data();
+        Cell* const line = cells_[r - 1].data();
+        Cell* out = line + cursor_col() - 1;
+        Cell* const last = line + win_right_ - 1;
         changed(r);
-        int c = cursor_col();
-        for (; *p && *p != '\n' && c < win_right_; ++p, ++c) line[c - 1] = Cell{static_cast<std::uint8_t>(*p), fg, bg};
+        p = put_chars(out, last, p, colours);
         if (!*p || *p == '\n') {
-            cur_col_ = c - win_left_ + 1;
+            cur_col_ = static_cast<int>(out - line) + 2 - win_left_;
             continue;
         }
-        line[c - 1] = Cell{static_cast<std::uint8_t>(*p++), fg, bg};
+        out->ch = static_cast<std::uint8_t>(*p++);
+        set_colours(out, colours);
         cur_col_ = 1;
         line_feed();
     }

@@ -18,19 +18,20 @@ unsigned colours_of(const Cell* cell) {
     return both;
 }
 
-// The first index below n where a and b differ, or n.
-int first_difference(const std::uint16_t* a, const std::uint16_t* b, int n) {
-    int i = 0;
-    while (i < n && a[i] == b[i]) ++i;
-    return i;
-}
-
 }  // namespace
 
+void TextVideo::update(int at, int count, const std::uint16_t* cells) {
+    std::uint16_t shown[SCREEN_COLS];
+    read(at, count, shown);
+    int first = 0, last = count - 1;
+    while (first < count && cells[first] == shown[first]) ++first;
+    if (first == count) return;
+    while (cells[last] == shown[last]) --last;
+    write(at + first, last - first + 1, cells + first);
+}
+
 void VideoRenderer::render_row(const Screen& screen, TextVideo& video, int r) {
-    std::uint16_t shown[SCREEN_COLS], wanted[SCREEN_COLS];
-    const int at = (r - 1) * SCREEN_COLS;
-    video.read(at, SCREEN_COLS, shown);
+    std::uint16_t wanted[SCREEN_COLS];
     // The row as video memory should hold it, a run of cells in the same
     // colours at a time: the attribute is worked out once a run, so a cell
     // costs a word made and stored. The character goes as it is: the
@@ -38,18 +39,13 @@ void VideoRenderer::render_row(const Screen& screen, TextVideo& video, int r) {
     const Cell* cell = &screen.at(1, r);
     const Cell* const end = cell + SCREEN_COLS;
     std::uint16_t* out = wanted;
-    while (cell != end) {
+    do {
         const unsigned colours = colours_of(cell), attribute = static_cast<unsigned>(attribute_of(*cell, normal_)) << 8;
         do {
             *out++ = static_cast<std::uint16_t>(attribute | cell->ch);
         } while (++cell != end && colours_of(cell) == colours);
-    }
-    // Written from the first cell that differs to the last.
-    const int first = first_difference(wanted, shown, SCREEN_COLS);
-    if (first == SCREEN_COLS) return;
-    int last = SCREEN_COLS - 1;
-    while (wanted[last] == shown[last]) --last;
-    video.write(at + first, last - first + 1, wanted + first);
+    } while (cell != end);
+    video.update((r - 1) * SCREEN_COLS, SCREEN_COLS, wanted);
 }
 
 void VideoRenderer::render(Screen& screen, TextVideo& video) {

@@ -18,6 +18,11 @@ public:
     // count cells from cell index at (0..1999) into out.
     virtual void read(int at, int count, std::uint16_t* out) = 0;
     virtual void write(int at, int count, const std::uint16_t* cells) = 0;
+    // count cells (at most a row) from index at, of which only those from
+    // the first to the last that differ from what video memory holds are
+    // written. Video memory that can compare in place says so here; this
+    // one reads the cells back and compares them.
+    virtual void update(int at, int count, const std::uint16_t* cells);
     // count cells from index from to index to; the ranges may overlap.
     virtual void move(int to, int from, int count) = 0;
     // The BIOS cursor, screen-absolute and 1-based.

@@ -22,6 +22,22 @@ void move_words(unsigned from_seg, unsigned from, unsigned to_seg, unsigned to, 
         : "cc", "memory");
 }
 
+// How many of the n words at ds:from equal those at seg:to, counted from
+// the first (or, backward, from the last) up to the first that differs:
+// repe cmpsw, which compares in place without a copy.
+unsigned same_words(unsigned from, unsigned seg, unsigned to, unsigned n, bool backward) {
+    if (n == 0) return 0;
+    unsigned left = n;
+    unsigned char differ;
+    asm volatile(
+        "pushw %%es\n\tmov %w4, %%es\n\t"
+        "test %5, %5\n\tjz 1f\n\tstd\n1:\trepe cmpsw\n\tsetne %3\n\tcld\n\tpopw %%es"
+        : "+S"(from), "+D"(to), "+c"(left), "=qm"(differ)
+        : "r"(seg), "r"(static_cast<unsigned>(backward))
+        : "cc", "memory");
+    return differ ? n - (left & 0xFFFF) - 1 : n;
+}
+
 // The program's own segment: a .COM has one for code, data and stack.
 unsigned own_segment() {
     unsigned seg;
@@ -40,6 +56,14 @@ public:
     void write(int at, int count, const std::uint16_t* cells) override {
         move_words(own_segment(), offset_of(cells), VIDEO_SEGMENT, static_cast<unsigned>(at) * 2,
                    static_cast<unsigned>(count), false);
+    }
+    void update(int at, int count, const std::uint16_t* cells) override {
+        // Compared in place, from each end; only the span between written.
+        const unsigned n = static_cast<unsigned>(count), src = offset_of(cells), dst = static_cast<unsigned>(at) * 2;
+        const unsigned head = same_words(src, VIDEO_SEGMENT, dst, n, false);
+        if (head == n) return;
+        const unsigned tail = same_words(src + 2 * (n - 1), VIDEO_SEGMENT, dst + 2 * (n - 1), n - head, true);
+        move_words(own_segment(), src + 2 * head, VIDEO_SEGMENT, dst + 2 * head, n - head - tail, false);
     }
     void move(int to, int from, int count) override {
         unsigned src = static_cast<unsigned>(from) * 2, dst = static_cast<unsigned>(to) * 2;
