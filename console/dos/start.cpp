@@ -5,14 +5,58 @@
 int main(int argc, char** argv);
 
 // DOS starts a .COM at 100h with CS = DS = ES = SS and SP near the top of
-// the segment. The compiled code is 32-bit code with 16-bit prefixes: it
-// addresses the stack through ESP and returns with a 32-bit retl.
+// the segment. Up to the 386 check the code is 8086 code, which every x86
+// runs; then the memory check, before anything is written: DOS may give a
+// .COM less than 64 KB, and the stack then starts above what it gave. SP
+// goes to the top of the memory given (at most the segment's). The
+// compiled code is 32-bit code with 16-bit prefixes: it addresses the
+// stack through ESP and returns with a 32-bit retl.
 asm(R"(
     .pushsection .text.start, "ax"
     .code16
     .globl _start
 _start:
     cld
+    # An 8086 or 80186 keeps FLAGS bits 12-15 set, a 286 in real mode keeps
+    # them clear; only a 386 or later lets bits 12-14 be set.
+    pushf
+    pop %cx
+    mov %cx, %ax
+    and $0x0FFF, %ax
+    push %ax
+    popf
+    pushf
+    pop %ax
+    and $0xF000, %ax
+    cmp $0xF000, %ax
+    je .Lold_cpu
+    mov %cx, %ax
+    or $0x7000, %ax
+    push %ax
+    popf
+    pushf
+    pop %ax
+    push %cx
+    popf
+    test $0x7000, %ax
+    jz .Lold_cpu
+    # The memory DOS gave: from this segment to the paragraph at PSP 02h.
+    mov 0x02, %ax
+    mov %cs, %bx
+    sub %bx, %ax
+    jb .Lno_memory
+    cmp $0x1000, %ax
+    jb 1f
+    mov $0x1000, %ax
+1:  mov %ax, %bx
+    mov $4, %cl
+    shl %cl, %bx
+    mov %bx, %sp            # 0 for the whole segment: the first push goes to FFFEh
+    cmp $__paragraphs_needed, %ax
+    jb .Lno_memory
+    .globl __start_8086_end
+__start_8086_end:
+    .code16gcc
     movzwl %sp, %esp
     movw $__bss_start, %di
     movw $_end, %cx
@@ -30,6 +74,30 @@ _start:
     calll main              # main(0, nullptr): the command line is not read
     movb $0x4C, %ah
     int $0x21
+    .code16
+    # One line on standard error (AH=40h, handle 2), then error level 1.
+    .globl __start_refusals
+__start_refusals:
+.Lold_cpu:
+    mov $.Lcpu_text, %dx
+    mov $.Lcpu_end - .Lcpu_text, %cx
+    jmp 3f
+.Lno_memory:
+    mov $.Lmemory_text, %dx
+    mov $.Lmemory_end - .Lmemory_text, %cx
+3:  mov $2, %bx
+    mov $0x40, %ah
+    int $0x21
+    mov $0x4C01, %ax
+    int $0x21
+    .globl __start_refusals_end
+__start_refusals_end:
+.Lcpu_text:
+    .ascii "QDOC needs a 386 or later.\r\n"
+.Lcpu_end:
+.Lmemory_text:
+    .ascii "Not enough free memory for QDOC.\r\n"
+.Lmemory_end:
     .code16gcc
     .popsection
 )");

@@ -77,7 +77,7 @@ class FakeDos final : public DosInput {
 public:
     explicit FakeDos(FakeVideo& video) : video_(video) {}
 
-    bool is_device() override { return device; }
+    int device_info() override { return device ? 0x80D3 : 0x0002; }  // the console, or a file on drive C
     bool code_waiting() override { return !typed_.empty(); }
     std::uint8_t read_code() override {
         if (typed_.empty()) {
@@ -357,4 +357,45 @@ TEST(DosKeys, CtrlCEndsOnceTheCodesBeforeItAreTakenAndCtrl2DoesNot) {
             EXPECT_EQ(dos.interrupts, c.interrupts) << (device ? "typed" : "redirected");
         }
     }
+}
+
+// Only the console's input device is the keyboard; NUL has nothing to
+// read, at once; AUX or a file is read as a file, whose end reads as Esc.
+TEST(DosKeys, OnlyTheConsoleIsTheKeyboardAndNulIsEmpty) {
+    using console::Source;
+    const struct {
+        const char* what;
+        int info;  // int 21h AX=4400h's device information
+        Source source;
+    } cases[] = {
+        {"CON", 0x80D3, Source::keyboard},   {"NUL", 0x8084, Source::empty}, {"AUX", 0x80C0, Source::file},
+        {"a device at its end", 0x8080, Source::empty}, {"a file", 0x0002, Source::file},
+        {"a failed call", -1, Source::file},
+    };
+    for (const auto& c : cases) EXPECT_EQ(console::source_of(c.info), c.source) << c.what;
+
+    // NUL as DosHost reads it: nothing, so the reader leaves at its first wait.
+    class Nul final : public DosInput {
+    public:
+        int device_info() override { return 0x8084; }
+        bool code_waiting() override { return true; }  // the key services on NUL: "waiting", for ever
+        std::uint8_t read_code() override {
+            ++reads;
+            return 0;
+        }
+        int read_file(std::uint8_t* buf, int size) override {  // zeros for ever, as DOSBox gives
+            ++reads;
+            for (int i = 0; i < size; ++i) buf[i] = 0;
+            return size;
+        }
+        void interrupt() override {}
+        int reads = 0;
+    } nul;
+    FakeVideo video;
+    DosHost io(nul, video, console::con_screen(), 0x07);
+    Arrival in;
+    in.room = 64;
+    EXPECT_FALSE(io.read(-1, in));
+    EXPECT_TRUE(in.codes.empty());
+    EXPECT_EQ(nul.reads, 0);
 }

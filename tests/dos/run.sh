@@ -25,8 +25,8 @@ build() {  # what: runs the rest, showing its output only when it fails
 build QDOC.COM cmake -S . -B "$dos" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DQDOC_WERROR=ON
 build QDOC.COM cmake --build "$dos" -j "$(nproc)"
 grep -h 'QDOC.COM:' "$log" || true
-build SCRDUMP.COM cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
-build SCRDUMP.COM cmake --build "$dos/tool"
+build "the tests' DOS tools" cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
+build "the tests' DOS tools" cmake --build "$dos/tool"
 build "the screen model's tool" cmake -S . -B "$unix" -DBUILD_TESTING=ON
 build "the screen model's tool" cmake --build "$unix" -j "$(nproc)" --target dos_model_screens
 model=$(cd "$unix" && pwd)/tests/dos/dos_model_screens
@@ -235,5 +235,7 @@ typed_exit_zero() {
   [ -f "$work/T4.BIN" ] && [ ! -s "$work/ET4.TXT" ]
 }
 check "typed keys: Esc leaves with exit code 0" typed_exit_zero
+
+source "$root/tests/dos/real_pc.sh"
 
 summary

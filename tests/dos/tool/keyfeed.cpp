@@ -97,16 +97,10 @@ int main() {
         for (unsigned t = 0; t < times; ++t)
             for (const char* k = group; k < end && feed_count < 1024; ++k) feed_keys[feed_count++] = key_of(*k);
     }
-    // AH=35h gives the old vector in ES:BX.
-    unsigned es = 0, bx = 0;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
-                 : "=r"(es), "=b"(bx)
-                 : "a"(0x3516u)
-                 : "cc", "memory");
-    feed_old16 = (es & 0xFFFF) << 16 | (bx & 0xFFFF);
+    unsigned segment = 0, offset = 0;
+    tool::get_vector(0x16, offset, segment);
+    feed_old16 = segment << 16 | offset;
     tool::dos_call(0x2516, 0, 0, reinterpret_cast<unsigned>(&feed_handler));
-    // AH=31h: ends, keeping the program up to its last variable.
-    extern char _end[];
-    tool::dos_call(0x3100, 0, 0, (reinterpret_cast<unsigned>(_end) + 15) >> 4);
+    tool::stay_resident();
     return 0;
 }

@@ -40,9 +40,7 @@ int main() {
     screen[4001] = static_cast<std::uint8_t>(cursor >> 8);
     screen[4002] = static_cast<std::uint8_t>(mode);
 
-    char* name = tool::command_tail();
-    for (char* p = name; *p; ++p)
-        if (*p == ' ' || *p == '\r') *p = 0;
+    char* name = tool::first_argument();
     if (*name == '/') {
         auto digit = [](char c) { return static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10); };
         const unsigned attr = digit(name[1]) << 4 | digit(name[2]);

@@ -1,0 +1,135 @@
+// The keyboard through the BIOS (int 16h), which checks for no break, and
+// the reader's own Ctrl-Break and Ctrl-C handlers (int 1Bh, int 23h) and
+// critical-error handler (int 24h), each put back on every way out.
+#include "console/dos/keyboard.h"
+
+#include "console/dos/calls.h"
+
+extern "C" {
+// Set by the handlers below; read and cleared by the key reads.
+volatile std::uint8_t qdoc_break_seen = 0;
+void qdoc_break_handler();
+void qdoc_critical_handler();
+}
+
+// Interrupt handlers: 16-bit code on whatever stack was in use, the flag
+// addressed through CS (a .COM's one segment). The BIOS calls int 1Bh on
+// Ctrl-Break and then queues a 0000h key; DOS calls int 23h when one of
+// its calls finds a Ctrl-C, and resumes the call after an iret. Int 24h
+// fails the call that met a disk error, so the program's own way out runs.
+asm(R"(
+    .pushsection .text, "ax"
+    .code16
+qdoc_break_handler:
+    movb $1, %cs:qdoc_break_seen
+    iret
+qdoc_critical_handler:
+    movb $3, %al
+    iret
+    .code16gcc
+    .popsection
+)");
+
+namespace console::dos {
+namespace {
+
+constexpr unsigned char HOOKED[] = {0x1B, 0x23, 0x24};
+unsigned saved[sizeof HOOKED][2];  // offset and segment of each vector found
+bool hooked = false;
+
+void (*handler_of(unsigned char vector))() { return vector == 0x24 ? qdoc_critical_handler : qdoc_break_handler; }
+
+// int 21h AH=35h: the vector in ES:BX. ES goes back as it was: the
+// program's string copies rely on it being DS.
+void get_vector(unsigned char vector, unsigned& offset, unsigned& segment) {
+    unsigned ax = 0x3500u | vector, bx = 0, dx = 0;
+    asm volatile(
+        "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%es\n\t"
+        "int $0x21\n\tmovw %%es, %%dx\n\t"
+        "popw %%es\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
+        : "+a"(ax), "+b"(bx), "+d"(dx)
+        :
+        : "ecx", "cc", "memory");
+    offset = bx & 0xFFFF;
+    segment = dx & 0xFFFF;
+}
+
+// int 21h AH=25h: the vector to DS:DX, the segment given in DS for the call.
+void set_vector(unsigned char vector, unsigned offset, unsigned segment) {
+    unsigned ax = 0x2500u | vector, dx = offset, ds = segment;
+    asm volatile(
+        "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%ds\n\t"
+        "movw %w2, %%ds\n\tint $0x21\n\t"
+        "popw %%ds\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
+        : "+a"(ax), "+d"(dx), "+b"(ds)
+        :
+        : "ecx", "cc", "memory");
+}
+
+unsigned own_segment() {
+    unsigned seg;
+    asm("movw %%cs, %w0" : "=r"(seg));
+    return seg & 0xFFFF;
+}
+
+// Keys with the enhanced keyboard's services (AH=10h, 11h) where the BIOS
+// has them (bit 4 at 40:96h), so that F11, F12 and the grey keys come too.
+unsigned enhanced() {
+    unsigned flags;
+    asm("pushw %%es\n\tmovw $0x40, %w0\n\tmovw %w0, %%es\n\tmovzbl %%es:0x96, %0\n\tpopw %%es" : "=r"(flags));
+    return (flags & 0x10) ? 0x1000u : 0u;
+}
+
+}  // namespace
+
+void hook_breaks() {
+    if (hooked) return;
+    for (unsigned i = 0; i < sizeof HOOKED; ++i) get_vector(HOOKED[i], saved[i][0], saved[i][1]);
+    for (unsigned i = 0; i < sizeof HOOKED; ++i)
+        set_vector(HOOKED[i], reinterpret_cast<unsigned>(handler_of(HOOKED[i])), own_segment());
+    hooked = true;
+}
+
+void unhook_breaks() {
+    if (!hooked) return;
+    for (unsigned i = 0; i < sizeof HOOKED; ++i) set_vector(HOOKED[i], saved[i][0], saved[i][1]);
+    hooked = false;
+}
+
+bool Keyboard::code_waiting() {
+    if (pending_ || qdoc_break_seen) return true;
+    Regs r;
+    r.ax = 0x0100 | enhanced();  // AH=01h: ZF set when no key is waiting
+    call<0x16>(r);
+    return !r.zero;
+}
+
+std::uint8_t Keyboard::read_code() {
+    if (pending_) {
+        const std::uint8_t scan = pending_;
+        pending_ = 0;
+        return scan;
+    }
+    unsigned key = 0;
+    if (!qdoc_break_seen) {
+        Regs r;
+        r.ax = enhanced();  // AH=00h: waits for a key
+        call<0x16>(r);
+        key = r.ax & 0xFFFF;
+    }
+    // Ctrl-Break: the handler saw it, or its 0000h key is here.
+    if (qdoc_break_seen || key == 0) {
+        qdoc_break_seen = 0;
+        return 3;
+    }
+    const unsigned ch = key & 0xFF, scan = key >> 8;
+    // An extended key: 0 (E0h for a grey key), then its scan code. E0h
+    // with scan code 0 is the character E0h, typed with Alt and the keypad.
+    if (ch == 0 || (ch == 0xE0 && scan != 0)) {
+        pending_ = static_cast<std::uint8_t>(scan);
+        return 0;
+    }
+    return static_cast<std::uint8_t>(ch);
+}
+
+}  // namespace console::dos
