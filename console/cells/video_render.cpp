@@ -20,6 +20,15 @@ unsigned colours_of(const Cell* cell) {
 
 }  // namespace
 
+int TextVideo::words_of_run(const Cell* cells, int count, unsigned attribute, std::uint16_t* out) {
+    const unsigned colours = colours_of(cells);
+    int n = 0;
+    do {
+        out[n] = static_cast<std::uint16_t>(attribute | cells[n].ch);
+    } while (++n < count && colours_of(cells + n) == colours);
+    return n;
+}
+
 void TextVideo::update(int at, int count, const std::uint16_t* cells) {
     std::uint16_t shown[SCREEN_COLS];
     read(at, count, shown);
@@ -33,17 +42,16 @@ void TextVideo::update(int at, int count, const std::uint16_t* cells) {
 void VideoRenderer::render_row(const Screen& screen, TextVideo& video, int r) {
     std::uint16_t wanted[SCREEN_COLS];
     // The row as video memory should hold it, a run of cells in the same
-    // colours at a time: the attribute is worked out once a run, so a cell
-    // costs a word made and stored. The character goes as it is: the
-    // adapter shows every code page 437 glyph.
+    // colours at a time: the attribute is worked out once a run. The
+    // character goes as it is: the adapter shows every code page 437 glyph.
     const Cell* cell = &screen.at(1, r);
     const Cell* const end = cell + SCREEN_COLS;
     std::uint16_t* out = wanted;
     do {
-        const unsigned colours = colours_of(cell), attribute = static_cast<unsigned>(attribute_of(*cell, normal_)) << 8;
-        do {
-            *out++ = static_cast<std::uint16_t>(attribute | cell->ch);
-        } while (++cell != end && colours_of(cell) == colours);
+        const unsigned attribute = static_cast<unsigned>(attribute_of(*cell, normal_)) << 8;
+        const int n = video.words_of_run(cell, static_cast<int>(end - cell), attribute, out);
+        cell += n;
+        out += n;
     } while (cell != end);
     video.update((r - 1) * SCREEN_COLS, SCREEN_COLS, wanted);
 }

@@ -23,6 +23,12 @@ public:
     // written. Video memory that can compare in place says so here; this
     // one reads the cells back and compares them.
     virtual void update(int at, int count, const std::uint16_t* cells);
+    // The words this video memory holds for cells from the first on that
+    // share its colours, at most count (at least 1), each attribute | the
+    // cell's character, into out; returns how many. The one loop that runs
+    // for every cell of a frame, so video memory on a slow machine may
+    // have a faster one.
+    virtual int words_of_run(const Cell* cells, int count, unsigned attribute, std::uint16_t* out);
     // count cells from index from to index to; the ranges may overlap.
     virtual void move(int to, int from, int count) = 0;
     // The BIOS cursor, screen-absolute and 1-based.

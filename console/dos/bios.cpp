@@ -69,6 +69,21 @@ public:
         const unsigned tail = same_words(src + 2 * (n - 1), segment_, dst + 2 * (n - 1), n - head, true);
         move_words(own_segment(), src + 2 * head, segment_, dst + 2 * head, n - head - tail, false);
     }
+    int words_of_run(const Cell* cells, int count, unsigned attribute, std::uint16_t* out) override {
+        // Five instructions a cell: the character under the attribute in
+        // AH, stored; on while cells are left (CX) and the next cell's two
+        // colour bytes equal the first's (DX). The last compare may read
+        // two bytes past the row: still the screen model's own memory.
+        unsigned colours;
+        __builtin_memcpy(&colours, &cells->fg, 2);
+        colours &= 0xFFFF;
+        unsigned si = offset_of(cells), di = offset_of(out), left = static_cast<unsigned>(count);
+        asm volatile("1:\tmovb (%%si), %%al\n\tstosw\n\taddw $3, %%si\n\tcmpw 1(%%si), %%dx\n\tloope 1b"
+                     : "+S"(si), "+D"(di), "+c"(left), "+a"(attribute)
+                     : "d"(colours)
+                     : "cc", "memory");
+        return count - static_cast<int>(left & 0xFFFF);
+    }
     void move(int to, int from, int count) override {
         unsigned src = static_cast<unsigned>(from) * 2, dst = static_cast<unsigned>(to) * 2;
         const unsigned n = static_cast<unsigned>(count);
