@@ -42,6 +42,22 @@ inline Source source_of(int device_info) {
     return (device_info & 0x04) || !(device_info & 0x40) ? Source::empty : Source::file;
 }
 
+// The codes DOS gives for a key the BIOS returns (int 16h: scan code in
+// the high byte, character in the low): an extended key is 0, then its
+// scan code (grey keys come with E0h instead of 0; E0h with scan code 0
+// is the character E0h, typed with Alt and the keypad); the 0000h the
+// BIOS queues for Ctrl-Break is 3, as Ctrl-C is. second is 0 when the key
+// is one code.
+struct KeyCodes {
+    std::uint8_t first, second;
+};
+inline KeyCodes codes_of_key(unsigned key) {
+    const unsigned ch = key & 0xFF, scan = key >> 8 & 0xFF;
+    if (key == 0) return {CTRL_C_CODE, 0};
+    if (ch == 0 || (ch == 0xE0 && scan != 0)) return {0, static_cast<std::uint8_t>(scan)};
+    return {static_cast<std::uint8_t>(ch), 0};
+}
+
 class DosHost final : public HostIo {
 public:
     // screen: the model the reader draws on, shown once more when a

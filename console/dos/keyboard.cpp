@@ -4,6 +4,7 @@
 #include "console/dos/keyboard.h"
 
 #include "console/dos/calls.h"
+#include "console/dos/dos_host.h"
 
 extern "C" {
 // Set by the handlers below; read and cleared by the key reads.
@@ -117,19 +118,14 @@ std::uint8_t Keyboard::read_code() {
         call<0x16>(r);
         key = r.ax & 0xFFFF;
     }
-    // Ctrl-Break: the handler saw it, or its 0000h key is here.
-    if (qdoc_break_seen || key == 0) {
+    // Ctrl-Break: the handler saw it (its 0000h key may follow: a 3 again).
+    if (qdoc_break_seen) {
         qdoc_break_seen = 0;
         return 3;
     }
-    const unsigned ch = key & 0xFF, scan = key >> 8;
-    // An extended key: 0 (E0h for a grey key), then its scan code. E0h
-    // with scan code 0 is the character E0h, typed with Alt and the keypad.
-    if (ch == 0 || (ch == 0xE0 && scan != 0)) {
-        pending_ = static_cast<std::uint8_t>(scan);
-        return 0;
-    }
-    return static_cast<std::uint8_t>(ch);
+    const KeyCodes codes = codes_of_key(key);
+    pending_ = codes.second;
+    return codes.first;
 }
 
 }  // namespace console::dos

@@ -19,7 +19,7 @@ public:
     std::uint8_t read_code();
 
 private:
-    std::uint8_t pending_ = 0;  // an extended key's scan code, after its 0
+    std::uint8_t pending_ = 0;  // an extended key's scan code, after its 0 (no scan code is 0)
 };
 
 }  // namespace console::dos

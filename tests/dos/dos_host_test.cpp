@@ -399,3 +399,30 @@ TEST(DosKeys, OnlyTheConsoleIsTheKeyboardAndNulIsEmpty) {
     EXPECT_TRUE(in.codes.empty());
     EXPECT_EQ(nul.reads, 0);
 }
+
+TEST(DosKeys, BiosKeysGiveTheCodesDosGives) {
+    const struct {
+        const char* what;
+        unsigned key;  // int 16h: scan code high, character low
+        Codes codes;
+    } cases[] = {
+        {"x", 0x2D78, {'x'}},
+        {"Esc", 0x011B, {27}},
+        {"Enter", 0x1C0D, {13}},
+        {"Ctrl-C", 0x2E03, {3}},
+        {"Ctrl-Break's 0000h", 0x0000, {3}},
+        {"Down", 0x5000, {0, 80}},
+        {"grey PageDown", 0x51E0, {0, 81}},
+        {"F11", 0x8500, {0, 133}},
+        {"Alt-X", 0x2D00, {0, 45}},
+        {"Ctrl-2", 0x0300, {0, 3}},
+        {"the character E0h from Alt and the keypad", 0x00E0, {0xE0}},
+        {"Alt and the keypad: 7", 0x0007, {7}},
+    };
+    for (const auto& c : cases) {
+        const console::KeyCodes k = console::codes_of_key(c.key);
+        Codes got{k.first};
+        if (k.second) got.push_back(k.second);
+        EXPECT_EQ(got, c.codes) << c.what;
+    }
+}

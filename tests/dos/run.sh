@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # QDOC.COM in DOSBox against the shared screen model: every screen of each
 # case (characters, attributes, cursor, mode) as the model has it after the
-# same codes, from redirected input headless, then typed keys under Xvfb.
+# same codes, from redirected input headless, then typed keys under Xvfb,
+# then what a real PC's BIOS and DOS ask of it (tests/dos/real_pc.sh).
 # Usage: tests/dos/run.sh [dos-build-dir] [unix-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
