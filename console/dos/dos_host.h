@@ -1,5 +1,5 @@
-// The DOS host's I/O for the shared host loop: keys from DOS standard input
-// (a device or a redirected file), frames shown on video memory.
+// The DOS host's I/O for the shared host loop: keys from the keyboard, or
+// from standard input when it is redirected, frames shown on video memory.
 #pragma once
 
 #include <cstdint>

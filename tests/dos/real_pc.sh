@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154,SC2034  # sourced: run.sh gives the variables, check reads why
 # The DOSBox tests of what a real PC's BIOS and DOS ask of the reader,
 # sourced by tests/dos/run.sh (which gives $work, $model, $dos, check and
 # differences): < NUL and < AUX end at once; the interrupt vectors the
@@ -128,7 +129,7 @@ trashed_screen() {  # run-number
 i=0
 for r in "${runs[@]}"; do
   i=$((i + 1))
-  IFS='|' read -r name attr whole prefix <<<"$r"
+  IFS='|' read -r name _ whole prefix <<<"$r"
   check "registers changed across calls: $name, ${prefix:-no keys}: the screen" trashed_screen "$i"
   if ((whole)); then
     check "registers changed across calls: $name: exit code 0" test ! -s "$work/F$i.TXT"
