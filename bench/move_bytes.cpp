@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/input_loop.h"
-#include "console/keys.h"
+#include "console/key_codes.h"
 #include "console/con.h"
 #include "console/escape/render.h"
 #include "document/doc_rows.h"

@@ -6,7 +6,7 @@ set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
 # Nothing can be linked before the link rule below exists.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(QDOC_HOST dos CACHE STRING "The host the reader is built for: posix, windows or dos")
+set(QDOC_HOST dos CACHE STRING "The host the reader is built for")
 # The tests build and run in the ordinary build, and tests/dos/run.sh runs
 # this one in DOSBox.
 set(BUILD_TESTING OFF CACHE BOOL "Build the tests")

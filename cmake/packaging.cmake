@@ -1,14 +1,15 @@
 # Installing the reader like any Unix program, and packing it with CPack as
 # a release archive and a Debian package:
-#   cmake --install <build> [--prefix <dir>]   program, manual page, README, licence
+#   cmake --install <build> [--prefix <dir>]   program, manual page, README, NEWS, licences
 #   cpack -G TGZ            (in the build directory) the release archive
 #   cpack -G DEB            the Debian package (see tools/package.sh)
 #   cmake --install <build> --strip            the same, the program stripped
-# The install components: Runtime (the program and its page), Docs (README
-# and licence), Licences (those of the libraries a static program carries:
-# only for the archive) and Debian (copyright, changelog, lintian override:
-# only for the package). Neither of the last two is in a plain install;
-# cmake/cpack_contents.cmake picks the components for each package.
+# The install components: Runtime (the program and its page), Docs (README,
+# NEWS and licence), Licences (those of the libraries a program linked
+# static against glibc carries, wherever it goes) and Debian (copyright,
+# changelog, lintian override: only for the package, so not in a plain
+# install). cmake/cpack_contents.cmake picks the components for each
+# package.
 include(GNUInstallDirs)
 
 set(QDOC_MAINTAINER "Quillabentrox-doc maintainers <maintainers@quillabentrox.example>"
@@ -54,12 +55,12 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 file(READ ${PROJECT_SOURCE_DIR}/README.md qdoc_readme)
 string(REGEX REPLACE "\n!\\[[^]\n]*\\]\\([^)\n]*\\)\n" "" qdoc_readme "${qdoc_readme}")
 file(CONFIGURE OUTPUT ${qdoc_out}/README.md CONTENT "${qdoc_readme}" @ONLY)
-install(FILES ${qdoc_out}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+install(FILES ${qdoc_out}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Docs)
 
 # A program linked static against glibc carries glibc (LGPL-2.1+) and
 # GCC's libstdc++ and libgcc (GPL-3 with the runtime library exception):
-# their licences go with it in the archive.
+# their licences go with it, in a plain install as in the archive.
 if("-static" IN_LIST QDOC_STANDALONE_LINK AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   include(CheckCXXSourceCompiles)
   check_cxx_source_compiles("#include <features.h>
@@ -70,7 +71,7 @@ int main() {}" QDOC_GLIBC)
   if(QDOC_GLIBC)
     set(qdoc_third ${PROJECT_SOURCE_DIR}/packaging/third-party)
     install(FILES ${qdoc_third}/NOTICE ${qdoc_third}/LGPL-2.1 ${qdoc_third}/GPL-3 ${qdoc_third}/GCC-exception-3.1
-            DESTINATION ${CMAKE_INSTALL_DOCDIR}/third-party COMPONENT Licences EXCLUDE_FROM_ALL)
+            DESTINATION ${CMAKE_INSTALL_DOCDIR}/third-party COMPONENT Licences)
   endif()
 endif()
 

@@ -3,9 +3,9 @@
 #include "console/con.h"
 
 #include "console/input_loop.h"
-#include "console/keys.h"
+#include "console/key_codes.h"
 #include "console/input_loop.h"
-#include "console/keys.h"
+#include "console/key_codes.h"
 
 namespace console {
 namespace {

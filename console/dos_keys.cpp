@@ -2,7 +2,7 @@
 // gives the same codes on each.
 #include "console/dos_keys.h"
 
-#include "console/keys.h"
+#include "console/key_codes.h"
 
 #include <iterator>
 

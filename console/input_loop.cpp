@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "console/keys.h"
+#include "console/key_codes.h"
 
 namespace console {
 void InputLoop::reset() {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "viewer/viewer.h"
 
 namespace {
 
@@ -71,15 +70,13 @@ int check_rows(const std::string& source, const Rows& rows) {
             return fail(where, "row is " + std::to_string(row.size()) + " characters, over " +
                                    std::to_string(MAX_TEXT));
     }
-    const std::size_t file_rows = rows.size() - 1;  // row 0 is the table's, not the file's
-    const std::size_t fewest = static_cast<std::size_t>(TEXT_AREA_ROWS);
-    if (file_rows < fewest)
-        return fail(source, "has " + std::to_string(file_rows) + " rows; the reader needs at least " +
-                                std::to_string(fewest) + " (a whole text area)");
+    // Whether there are enough rows to fill the reader's text area is the
+    // reader's to say (viewer/viewer.h), where the area's size is known.
+    if (rows.size() < 2) return fail(source, "has no rows");
     return 0;
 }
 
-// The table and its header: the rows, their count and the largest top row.
+// The table and its header: the rows and their count.
 int write_table(const Rows& rows, const std::string& cpp_path, const std::string& h_path) {
     const int count = static_cast<int>(rows.size());
     std::ofstream cpp(cpp_path), h(h_path);
@@ -87,8 +84,7 @@ int write_table(const Rows& rows, const std::string& cpp_path, const std::string
          "#pragma once\n\n"
       << "constexpr int DOC_ROW_COUNT = " << count << ";\n"
       << "constexpr int DOC_ROW_BYTES = " << ROW_BYTES << ";\n"
-      << "// The largest top row: the last text area ends on the last row.\n"
-      << "constexpr int DOC_LAST_TOP = " << count - TEXT_AREA_ROWS << ";\n\n"
+      << "\n"
       << "// Each row: its text, its line feed, NUL padding. Row 0 is never shown.\n"
          "extern const char doc_rows[DOC_ROW_COUNT][DOC_ROW_BYTES];\n";
     cpp << "// Generated from manual.txt by make_doc_table: do not edit.\n"

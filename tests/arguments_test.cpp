@@ -117,8 +117,25 @@ TEST(Arguments, VersionCarriesTheLicencesCopyrightLine) {
         }
     }
     ASSERT_FALSE(copyright.empty());
-    EXPECT_EQ(read({"-V"}).out, "quillabentrox-doc " QDOC_VERSION "\n" + copyright +
-                                    "\nFree software under the MIT licence: see the file LICENSE.\n");
+    EXPECT_EQ(read({"-V"}).out,
+              "quillabentrox-doc " QDOC_VERSION "\n" + copyright +
+                  "\nFree software under the MIT licence, whose text is installed with it in\n"
+                  "share/doc/quillabentrox-doc: LICENSE, or copyright from the Debian package.\n");
+}
+
+// Both answers are plain text that fits an 80-column terminal.
+TEST(Arguments, AnswersArePlainTextWithin79Columns) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const std::string out = read({option}).out;
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), '\n');
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 79u) << line;
+            for (char ch : line) EXPECT_TRUE(ch >= ' ' && ch <= '~') << line;
+        }
+    }
 }
 
 }  // namespace

@@ -359,7 +359,7 @@ TEST(CellRender, KeysThatChangeNothingCallNothing) {
         ASSERT_EQ(v.frames.size(), v.script.size() + 1);
         for (std::size_t i = at_end ? 2 : 1; i < v.frames.size(); ++i)
             EXPECT_EQ(v.frames[i], std::vector<Call>{}) << "frame " << i << ": " << describe(v.frames[i]);
-        EXPECT_EQ(v.tops.back(), at_end ? DOC_LAST_TOP : 1);
+        EXPECT_EQ(v.tops.back(), at_end ? LAST_TOP : 1);
     }
 }
 
@@ -368,7 +368,7 @@ TEST(CellRender, PageMovesAndJumpsWriteTheTextAreaInOneCall) {
     v.script = {{{vk::pgdn}}, {{vk::end}}, {{vk::pgup}}, {{vk::home}}};
     v.on_frame = [&](const console::Screen& s) { ASSERT_EQ(frame_mismatch(v.con, v.renderer, s), ""); };
     v.run();
-    EXPECT_EQ(v.tops, (std::vector<int>{1, 24, DOC_LAST_TOP, DOC_LAST_TOP - 23, 1}));
+    EXPECT_EQ(v.tops, (std::vector<int>{1, 24, LAST_TOP, LAST_TOP - 23, 1}));
     ASSERT_EQ(v.frames.size(), 5u);
     for (std::size_t i = 1; i < 5; ++i) {
         ASSERT_EQ(v.frames[i].size(), 1u) << describe(v.frames[i]);

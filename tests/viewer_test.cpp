@@ -15,9 +15,11 @@ using namespace test_support;
 namespace k = test_support::key;
 
 // The largest top row of the manual the build compiled in.
-constexpr int LAST = DOC_LAST_TOP;
-// A top row well inside it, from which a page up moves a whole page.
-constexpr int MID = 25 + (LAST - 25) / 2;
+constexpr int LAST = LAST_TOP;
+// A page move, and a top row well inside the manual, from which a page
+// up moves a whole page.
+constexpr int PAGE = TEXT_AREA_ROWS;
+constexpr int MID = PAGE + 2 + (LAST - PAGE - 2) / 2;
 
 namespace {
 
@@ -33,7 +35,7 @@ struct ViewerRun {
             tops.push_back(top_row);
             ASSERT_EQ(frame_differences(screen, top_row), "");
             ASSERT_EQ(screen.cursor_col(), 1);
-            ASSERT_EQ(screen.cursor_row(), 25);
+            ASSERT_EQ(screen.cursor_row(), KEY_HELP_ROW);
             ASSERT_EQ(differences(backend.term, screen), "");
         };
         run_viewer_with(backend);
@@ -60,8 +62,8 @@ TEST(Viewer, PageMovesAndJumpsClampToTheDocument) {
         int to;
     };
     const Case cases[] = {
-        {1, k::pgup, 1},     {24, k::pgup, 1},    {25, k::pgup, 2},    {MID, k::pgup, MID - 23},
-        {LAST - 24, k::pgdn, LAST - 1}, {LAST - 23, k::pgdn, LAST}, {LAST, k::pgdn, LAST}, {1, k::pgdn, 24},
+        {1, k::pgup, 1},     {PAGE + 1, k::pgup, 1},    {PAGE + 2, k::pgup, 2},    {MID, k::pgup, MID - PAGE},
+        {LAST - PAGE - 1, k::pgdn, LAST - 1}, {LAST - PAGE, k::pgdn, LAST}, {LAST, k::pgdn, LAST}, {1, k::pgdn, 1 + PAGE},
         {MID, k::home, 1},   {MID, k::end, LAST},  {LAST, k::end, LAST},  {1, k::home, 1},
         {LAST, k::down, LAST}, {LAST - 1, k::down, LAST}, {1, k::up, 1},       {2, k::up, 1},
     };
@@ -70,7 +72,7 @@ TEST(Viewer, PageMovesAndJumpsClampToTheDocument) {
         // Reach the start row with page moves and single steps.
         std::vector<Burst> script;
         int at = 1;
-        while (at + 23 <= c.from) script.push_back(k::pgdn), at += 23;
+        while (at + PAGE <= c.from) script.push_back(k::pgdn), at += PAGE;
         while (at < c.from) script.push_back(k::down), ++at;
         script.push_back(c.key);
         ViewerRun run(script);
@@ -120,10 +122,10 @@ TEST(Viewer, CodesTypedHardBehindAnotherKeyActOnTheSecondTest) {
     };
     const Case cases[] = {
         {"P behind a key is Down", {{'a', 'P'}}, 2},
-        {"H behind a key is Up", {k::pgdn, {'a', 'H'}}, 23},
-        {"I behind a key is PgUp", {k::end, {'a', 'I'}}, LAST - 23},
+        {"H behind a key is Up", {k::pgdn, {'a', 'H'}}, PAGE},
+        {"I behind a key is PgUp", {k::end, {'a', 'I'}}, LAST - PAGE},
         {"G behind a key is Home", {k::end, {'a', 'G'}}, 1},
-        {"Q behind a key is PgDn", {{'a', 'Q'}}, 24},
+        {"Q behind a key is PgDn", {{'a', 'Q'}}, 1 + PAGE},
         {"O behind a key is End", {{'a', 'O'}}, LAST},
         {"Esc behind a key is ignored", {{'a', 27}, k::down}, 2},
         {"a key before an arrow eats its 0; the scan code is lost", {{'a', 0, 80}}, 1},
@@ -137,11 +139,11 @@ TEST(Viewer, CodesTypedHardBehindAnotherKeyActOnTheSecondTest) {
 
 TEST(Viewer, EscWithUpWaitingClearsOnlyTheReducedWindow) {
     ViewerRun run({k::pgdn, {27, 'H'}});
-    EXPECT_EQ(top_row, 23);
+    EXPECT_EQ(top_row, PAGE);
     const console::Screen& s = console::con_screen();
-    for (int r = 1; r <= 24; ++r)
+    for (int r = 1; r <= LAST_TEXT_ROW; ++r)
         for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.at(c, r), (console::Cell{' ', 7, 0}));
-    EXPECT_EQ(s.at(5, 25).ch, 'P');  // the key-help bar stays
+    EXPECT_EQ(s.at(5, KEY_HELP_ROW).ch, 'P');  // the key-help bar stays
     EXPECT_EQ(s.cursor_row(), 1);
     EXPECT_EQ(differences(run.backend.term, s), "");
 }
@@ -168,7 +170,7 @@ TEST(Viewer, EveryTopRowOneRowAtATimeBothWays) {
             continue;
         }
         const bool down = run.tops[i] > run.tops[i - 1];
-        const std::size_t text = rows[run.tops[i] + (down ? 22 : 0)].size();
+        const std::size_t text = rows[run.tops[i] + (down ? PAGE - 1 : 0)].size();
         EXPECT_LE(f.size(), text + 24) << "frame " << i;
     }
 }
@@ -200,26 +202,26 @@ TEST(Viewer, RandomWalksMatchAFreshRepaintOnEveryWindowSize) {
 
 TEST(Viewer, ABurstOfDownsIsOneFrameWithOneScroll) {
     const auto& rows = manual_rows();
-    for (int n : {2, 5, 15, 23, 40}) {
+    for (int n : {2, 5, 15, PAGE, 40}) {
         SCOPED_TRACE(n);
         Burst burst;
         for (int i = 0; i < n; ++i) burst.insert(burst.end(), k::down.begin(), k::down.end());
         ViewerRun run({k::pgdn, burst});
         ASSERT_EQ(run.tops.size(), 3u);
-        EXPECT_EQ(run.tops[2], 24 + n);
+        EXPECT_EQ(run.tops[2], 1 + PAGE + n);
         const std::string& f = run.backend.frames[2];
         // Row deletes in the frame, as CSI [n] M: at most one.
         static const std::regex delete_rows("\x1b\\[([0-9]*)M");
         std::vector<std::string> counts;
         for (std::sregex_iterator it(f.begin(), f.end(), delete_rows), end; it != end; ++it) counts.push_back((*it)[1]);
-        if (n >= 23) {
+        if (n >= PAGE) {
             EXPECT_TRUE(counts.empty());  // everything moved out: painted, not scrolled
             continue;
         }
         EXPECT_LE(counts.size(), 1u);
-        // The rows that stay on screen (rows 24 + n to 46 of the manual) are
-        // moved by the terminal, not sent again.
-        for (int d = 24 + n; d <= 46; ++d) {
+        // The rows that stay on screen (rows 1 + PAGE + n to 2 * PAGE of the
+        // manual) are moved by the terminal, not sent again.
+        for (int d = 1 + PAGE + n; d <= 2 * PAGE; ++d) {
             if (rows[d].size() < 20) continue;  // short rows may come again inside others
             EXPECT_EQ(f.find(rows[d]), std::string::npos) << "row " << d << " sent again";
         }

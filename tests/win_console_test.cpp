@@ -1,7 +1,7 @@
 // How the Windows host takes the console over: the input mode it runs with
 // (QuickEdit off where the console reports it), which handle it draws on
 // (CONOUT$ when standard output is a console it cannot read), and when it
-// brings a window the user scrolled back to the frame.
+// brings a window the user scrolled back to the frame, the last frame too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "console/con.h"
+#include "console/host.h"
+#include "console/windows/console_screen.h"
 #include "console/windows/win_console.h"
 
 using namespace console;
@@ -155,6 +158,47 @@ TEST(WinConsole, AWindowScrolledAwayIsBroughtBackToTheFrame) {
         if (back) {
             EXPECT_EQ(*back, frame_window);
         }
+    }
+}
+
+// A console whose visible window the user can scroll through a buffer
+// taller than it; each frame's writes note the window they were made in.
+class ScrolledConsole final : public CellConsole, public ConsoleWindow {
+public:
+    CellRect window = window_at(0, 270, 120, 30);
+    std::vector<CellRect> shown_at_write;  // the visible window at each write
+
+    void write(const CellRect&, const ConsoleCell*) override { shown_at_write.push_back(window); }
+    bool scroll(const CellRect&, int, ConsoleCell) override { return true; }
+    void set_cursor(int, int) override {}
+    std::optional<CellRect> visible() override { return window; }
+    void show(const CellRect& w) override { window = w; }
+};
+
+TEST(WinConsole, EveryFrameTheLastTooIsDrawnWithTheWindowBackOnIt) {
+    struct Case {
+        bool last;
+        const char* what;
+    };
+    const Case cases[] = {{false, "a frame while the reader runs"}, {true, "the last, blank frame after Esc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScrolledConsole con;
+        const CellRect frame_window = con.window;
+        ConsoleScreen screen(con, con, 0x07);
+        screen.resized();
+        Screen& model = console::con_screen();
+        model = Screen();
+        con_write("first frame");
+        screen.show(model);
+        con.window = window_at(0, 200, 120, 30);  // scrolled up through the buffer
+        con.shown_at_write.clear();
+        con_clear();
+        if (c.last) screen.finish(model);
+        else screen.show(model);
+        ASSERT_FALSE(con.shown_at_write.empty()) << "the frame changed, so something is written";
+        for (const CellRect& w : con.shown_at_write) EXPECT_EQ(w, frame_window);
+        EXPECT_EQ(con.window, frame_window);
     }
 }
 

@@ -5,7 +5,7 @@
 # and hardening-check's (PIE, stack protector, relro, immediate binding);
 # the archive's files, its static program and the licences it carries, and
 # that unpacked under a prefix its program runs and its manual page
-# renders. Prints what lintian and hardening-check say. Exits non-zero on
+# renders; and that each holds its licence where --version says it is. Prints what lintian and hardening-check say. Exits non-zero on
 # any problem.
 # Usage: tools/check-package.sh [build-dir]   (default: a temporary one)
 set -euo pipefail
@@ -32,6 +32,19 @@ runs() {
   local status=0
   timeout 10 "$1" </dev/null >/dev/null || status=$?
   [ "$status" = 0 ] || bad "$2: the program exits with $status at end of input"
+}
+
+# --version names the documentation directory and the file that holds the
+# licence's text there: the package (its root given) must hold that file.
+licence_where_version_says() {  # program root file what
+  local text dir
+  text=$(timeout 10 "$1" --version </dev/null) || { bad "$4: --version failed"; return; }
+  dir=$(grep -o 'share/doc/[A-Za-z0-9._-]*' <<<"$text" | head -n 1)
+  if [ -z "$dir" ] || ! grep -qw "$3" <<<"$text"; then
+    bad "$4: --version does not name share/doc/... and $3: $text"
+  elif [ ! -f "$2/$dir/$3" ]; then
+    bad "$4: --version points at $dir/$3, which it does not hold"
+  fi
 }
 
 # A file compressed as gzip -9n: no file name, no time stamp in the header.
@@ -102,6 +115,8 @@ printf '%s\n' \
 same_files "$tmp/want" "$tmp/files" "the package"
 
 [ -x "$tmp/root/usr/bin/quillabentrox-doc" ] && runs "$tmp/root/usr/bin/quillabentrox-doc" "the package"
+[ -x "$tmp/root/usr/bin/quillabentrox-doc" ] &&
+  licence_where_version_says "$tmp/root/usr/bin/quillabentrox-doc" "$tmp/root/usr" copyright "the package"
 for gz in "$tmp/root/usr/share/man/man1/quillabentrox-doc.1.gz" "$doc/changelog.gz"; do
   [ -f "$gz" ] && gzip_n "$gz" "${gz#"$tmp/root"}"
 done
@@ -165,6 +180,7 @@ printf '%s\n' \
   "-rwxr-xr-x $top/bin/quillabentrox-doc" \
   "-rw-r--r-- $top/share/man/man1/quillabentrox-doc.1.gz" \
   "-rw-r--r-- $top/share/doc/quillabentrox-doc/README.md" \
+  "-rw-r--r-- $top/share/doc/quillabentrox-doc/NEWS.md" \
   "-rw-r--r-- $top/share/doc/quillabentrox-doc/LICENSE" \
   "-rw-r--r-- $third/NOTICE" \
   "-rw-r--r-- $third/LGPL-2.1" \
@@ -180,6 +196,9 @@ mkdir "$prefix"
 tar -xzf "$tgz" -C "$prefix" --strip-components=1 || bad "tar cannot unpack $tgz"
 [ -x "$prefix/bin/quillabentrox-doc" ] && runs "$prefix/bin/quillabentrox-doc" "the archive"
 cmp -s "$repo/LICENSE" "$prefix/share/doc/quillabentrox-doc/LICENSE" || bad "the archive's LICENSE is not the repository's"
+cmp -s "$repo/NEWS.md" "$prefix/share/doc/quillabentrox-doc/NEWS.md" || bad "the archive's NEWS.md is not the repository's"
+[ -x "$prefix/bin/quillabentrox-doc" ] &&
+  licence_where_version_says "$prefix/bin/quillabentrox-doc" "$prefix" LICENSE "the archive"
 # Its program is the static one, and carries the licences of what that
 # links in: glibc's LGPL and GCC's GPL with the runtime library exception.
 if readelf -d "$prefix/bin/quillabentrox-doc" 2>/dev/null | grep -q '(NEEDED)'; then

@@ -26,10 +26,14 @@ const char USAGE[] =
     "\n"
     "The manual page says more: man quillabentrox-doc\n";
 
-// The copyright line is LICENSE's own (a test holds them together).
+// The copyright line is LICENSE's own (a test holds them together). The
+// licence's text is where every install puts it: LICENSE in the
+// documentation directory, copyright there for the Debian package (the
+// install and package checks look for it where this says).
 const char LICENCE[] =
     "Copyright (c) 2026 The quillabentrox-doc authors\n"
-    "Free software under the MIT licence: see the file LICENSE.\n";
+    "Free software under the MIT licence, whose text is installed with it in\n"
+    "share/doc/quillabentrox-doc: LICENSE, or copyright from the Debian package.\n";
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 #include "viewer/viewer.h"
 
 #include "console/con.h"
-#include "document/doc_rows.h"
 
 std::int16_t top_row = 1;
 std::int16_t drawn_top = 0;
@@ -18,7 +17,7 @@ constexpr int LIGHT_GRAY = 7;
 }  // namespace
 
 void viewer_main() {
-    last_top = DOC_LAST_TOP;
+    last_top = LAST_TOP;
     draw_frame();
     run_viewer();
     con_clear();
@@ -30,7 +29,7 @@ void draw_frame() {
     con_set_bg(LIGHT_GRAY);
     con_set_fg(BLACK);
     con_write(TITLE_TEXT);
-    con_goto(1, 25);
+    con_goto(1, KEY_HELP_ROW);
     // 79 characters: the last cell of row 25 is never written, or the
     // cursor would wrap below the screen and scroll it.
     con_write(KEY_HELP_TEXT);
@@ -39,9 +38,9 @@ void draw_frame() {
 }
 
 void repaint_text_area() {
-    for (paint_row = 2; paint_row <= 24; ++paint_row) {
-        paint_doc = static_cast<std::int16_t>(top_row + paint_row - 2);
-        con_goto(4, paint_row);
+    for (paint_row = FIRST_TEXT_ROW; paint_row <= LAST_TEXT_ROW; ++paint_row) {
+        paint_doc = static_cast<std::int16_t>(top_row + paint_row - FIRST_TEXT_ROW);
+        con_goto(TEXT_COLUMN, paint_row);
         con_clear_eol();
         con_write(doc_rows[paint_doc]);
     }
@@ -56,12 +55,12 @@ void read_key() {
 
 void run_viewer() {
     while (key_code != ESC_CODE) {
-        con_window(1, 1, 80, 25);
+        con_window(1, 1, SCREEN_WIDTH, SCREEN_HEIGHT);
         if (drawn_top != top_row) {
             repaint_text_area();
             drawn_top = top_row;
         }
-        con_goto(1, 25);
+        con_goto(1, KEY_HELP_ROW);
         read_key();
         if (ext_code == SCAN_DOWN) scroll_down_one();
         if (ext_code == SCAN_UP) scroll_up_one();

@@ -4,12 +4,28 @@
 
 #include <cstdint>
 
-#include "console/keys.h"
+#include "console/key_codes.h"
+#include "document/doc_rows.h"
 
 constexpr std::int16_t TEXT_AREA_ROWS = 23;
 
+// The screen around the text area: the title bar above it, the key-help
+// bar below, and a margin before each row's text.
+constexpr std::int16_t SCREEN_WIDTH = 80;
+constexpr std::int16_t SCREEN_HEIGHT = 25;
+constexpr std::int16_t TITLE_ROW = 1;
+constexpr std::int16_t FIRST_TEXT_ROW = TITLE_ROW + 1;
+constexpr std::int16_t LAST_TEXT_ROW = FIRST_TEXT_ROW + TEXT_AREA_ROWS - 1;
+constexpr std::int16_t KEY_HELP_ROW = LAST_TEXT_ROW + 1;
+constexpr std::int16_t TEXT_COLUMN = 4;  // columns 1 to 3 are the margin
+static_assert(KEY_HELP_ROW <= SCREEN_HEIGHT, "the text area and its bars fit on the screen");
+
+// The largest top row: the last text area ends on the manual's last row.
+constexpr std::int16_t LAST_TOP = DOC_ROW_COUNT - TEXT_AREA_ROWS;
+static_assert(LAST_TOP >= 1, "the manual is shorter than one text area");
+
 // The key dispatch tests scan codes in ext_code and Esc in key_code, by
-// their names in console/keys.h.
+// their names in console/key_codes.h.
 
 // The bars, 79 characters each: the last cell of a row is never written.
 constexpr const char* TITLE_TEXT = "                        Quillabentrox V3.6 Documentation                       ";

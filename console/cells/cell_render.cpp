@@ -31,17 +31,13 @@ void CellRenderer::set_window(const CellRect& window) {
 void CellRenderer::invalidate() {
     valid_ = false;
     notice_shown_ = false;
-    cursor_known_ = false;
+    cursor_.forget();
 }
 
 int CellRenderer::last_row() const { return window_.top + std::min(window_.height(), SCREEN_ROWS) - 1; }
 
 void CellRenderer::cursor_to(int col, int row, CellConsole& con) {
-    if (cursor_known_ && col == cur_col_ && row == cur_row_) return;
-    con.set_cursor(col, row);
-    cursor_known_ = true;
-    cur_col_ = col;
-    cur_row_ = row;
+    if (cursor_.moves_to(col, row)) con.set_cursor(col, row);
 }
 
 void CellRenderer::blank(const CellRect& rect, CellConsole& con) {
@@ -73,26 +69,20 @@ void CellRenderer::notice(CellConsole& con) {
     }
     con.write(window_, cells_.data());
     if (std::find(notices_.begin(), notices_.end(), window_) == notices_.end()) notices_.push_back(window_);
-    cursor_known_ = false;
+    cursor_.forget();
     cursor_to(window_.left + end_col - 1, window_.top + end_row - 1, con);
 }
 
-void CellRenderer::render(Screen& screen, CellConsole& con) {
-    if (too_small()) {
-        notice(con);
-        screen.take_shifts();
-        return;
-    }
-    if (!valid_) {
-        blank_around_frame(con);  // the frame itself is written whole below
-        for (Row& row : shadow_) row.fill(UNKNOWN);
-        valid_ = true;
-    } else if (!screen.shifts_lost()) {
-        replay_shifts(screen, con);
-    }
-    screen.take_shifts();
-    paint(screen, con);
-    cursor_to(window_.left + screen.cursor_col() - 1, window_.top + screen.cursor_row() - 1, con);
+void CellRenderer::render(Screen& screen, CellConsole& con) { render_steps(*this, screen, con); }
+
+void CellRenderer::start_fresh(CellConsole& con) {
+    blank_around_frame(con);  // the frame itself is written whole below
+    for (Row& row : shadow_) row.fill(UNKNOWN);
+    valid_ = true;
+}
+
+void CellRenderer::park_cursor(int col, int row, CellConsole& con) {
+    cursor_to(window_.left + col - 1, window_.top + row - 1, con);
 }
 
 void CellRenderer::finish(Screen& screen, CellConsole& con) {
@@ -128,18 +118,12 @@ void CellRenderer::replay_shifts(const Screen& screen, CellConsole& con) {
         const ConsoleCell fill = cell_of(s.fill);
         // Move the shadow the same way; keep the move only when it spares
         // writing at least a row's worth of cells.
-        const std::array<Row, SCREEN_ROWS> before = shadow_;
-        const int cost_still = differing(screen, s.top, s.bottom);
-        shift_block(
-            s.top, s.bottom, s.count, [&](int to, int from) { shadow_[to - 1] = shadow_[from - 1]; },
-            [&](int r) { shadow_[r - 1].fill(fill); });
-        if (differing(screen, s.top, s.bottom) + SCREEN_COLS > cost_still) {
-            shadow_ = before;
+        if (!shift_if_it_pays(shadow_, before_, s, fill, SCREEN_COLS - 1,
+                              [&](int top, int bottom) { return differing(screen, top, bottom); }))
             continue;
-        }
         const CellRect f = frame();
         if (!con.scroll({f.left, f.top + s.top - 1, f.right, f.top + s.bottom - 1}, s.count, fill))
-            shadow_ = before;  // the rows are written instead
+            shadow_ = before_;  // the rows are written instead
     }
 }
 

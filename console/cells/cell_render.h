@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/frame_steps.h"
 #include "console/screen.h"
 
 namespace console {
@@ -81,6 +82,12 @@ public:
 private:
     using Row = std::array<ConsoleCell, SCREEN_COLS>;
 
+    template <typename R, typename Target>
+    friend void render_steps(R& r, Screen& screen, Target& out);
+    bool shadow_known() const { return valid_; }
+    void start_fresh(CellConsole& con);
+    void park_cursor(int col, int row, CellConsole& con);
+
     void notice(CellConsole& con);
     void blank(const CellRect& rect, CellConsole& con);
     // Blanks the window right of the frame and below it; what notices
@@ -97,11 +104,10 @@ private:
     std::uint16_t normal_;
     CellRect window_{0, 0, SCREEN_COLS - 1, SCREEN_ROWS - 1};
     bool valid_ = false;  // shadow_ is what the console shows in the frame
-    std::array<Row, SCREEN_ROWS> shadow_{};
+    std::array<Row, SCREEN_ROWS> shadow_{}, before_{};
     bool notice_shown_ = false;         // the notice is up for this window
     std::vector<CellRect> notices_;      // what notices painted, until the frame is back
-    bool cursor_known_ = false;
-    int cur_col_ = 0, cur_row_ = 0;
+    CursorPark cursor_;
     std::vector<ConsoleCell> cells_;  // a write's cells, kept so frames allocate nothing
 };
 

@@ -6,7 +6,7 @@
 
 #include "console/cells/video_render.h"
 #include "console/input_loop.h"
-#include "console/keys.h"
+#include "console/key_codes.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 #include "console/escape/keys.h"
 
 #include "console/dos_keys.h"
-#include "console/keys.h"
+#include "console/key_codes.h"
 
 namespace console {
 namespace {

@@ -110,23 +110,31 @@ void Renderer::notice(std::string& out) {
     row_known_ = col_known_ = false;
 }
 
-void Renderer::render(Screen& screen, std::string& out) {
-    if (too_small()) {
-        notice(out);
-        screen.take_shifts();
-        return;
-    }
-    if (!valid_) {
-        full_clear(out);
-        valid_ = true;
-    } else if (!screen.shifts_lost()) {
-        replay_shifts(screen, out);
-    }
-    screen.take_shifts();
+void Renderer::render(Screen& screen, std::string& out) { render_steps(*this, screen, out); }
+
+void Renderer::start_fresh(std::string& out) {
+    full_clear(out);
+    valid_ = true;
+}
+
+void Renderer::paint(const Screen& screen, std::string& out) {
     find_runs(screen);
     order_runs();
     emit_runs(screen, out);
-    move(screen.cursor_col(), screen.cursor_row(), out);
+}
+
+void Renderer::finish(Screen& screen, std::string& out) {
+    render(screen, out);
+    if (too_small()) out += "\x1b[m\x1b[2J";  // the notice goes, as the frame would
+    restore(out, screen.cursor_col(), screen.cursor_row());
+}
+
+std::string Renderer::abandon_bytes() const {
+    // CAN first: output dropped on the way out may have cut a sequence,
+    // which would take the bytes that follow as its tail.
+    std::string bytes = "\x18";
+    hand_back(bytes, 1, 0);
+    return bytes;
 }
 
 const std::string& Renderer::frame(Screen& screen) {
@@ -174,14 +182,8 @@ void Renderer::replay_shifts(const Screen& screen, std::string& out) {
 }
 
 bool Renderer::shift_shadow(const Screen& screen, const RowShift& s, const Cell& opened) {
-    before_ = shadow_;
-    const int cost_still = paint_bytes(screen, s.top, s.bottom);
-    shift_block(
-        s.top, s.bottom, s.count, [&](int to, int from) { shadow_[to - 1] = shadow_[from - 1]; },
-        [&](int r) { shadow_[r - 1].fill(opened); });
-    if (paint_bytes(screen, s.top, s.bottom) + SCROLL_BYTES < cost_still) return true;
-    shadow_ = before_;
-    return false;
+    return shift_if_it_pays(shadow_, before_, s, opened, SCROLL_BYTES,
+                            [&](int top, int bottom) { return paint_bytes(screen, top, bottom); });
 }
 
 void Renderer::set_region(int top, int bottom, std::string& out) {
@@ -495,6 +497,11 @@ void Renderer::move(int col, int row, std::string& out) {
 }
 
 void Renderer::restore(std::string& out, int col, int row) {
+    hand_back(out, col, row);
+    invalidate();
+}
+
+void Renderer::hand_back(std::string& out, int col, int row) const {
     out += HAND_BACK;  // the region reset homes the cursor
     if (row == 0) {
         if (rows_ > SCREEN_ROWS) {
@@ -506,7 +513,6 @@ void Renderer::restore(std::string& out, int col, int row) {
     } else if (row != 1 || col != 1) {
         csi(out, 'H', row, col);
     }
-    invalidate();
 }
 
 }  // namespace console

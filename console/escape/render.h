@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/frame_steps.h"
 #include "console/screen.h"
 
 namespace console {
@@ -33,6 +34,15 @@ public:
     // given 1-based cell (the line below the frame when row is 0).
     void restore(std::string& out, int col, int row);
 
+    // Appends the last frame and the hand-back, the cursor where the model
+    // has it; on a window too small, the notice is cleared as the frame is.
+    void finish(Screen& screen, std::string& out);
+
+    // What a way out that cannot draw (a crash, a signal while output is
+    // stuck) writes for this size: the hand-back, the cursor on the line
+    // below the frame, behind a CAN that ends any sequence cut short.
+    std::string abandon_bytes() const;
+
 private:
     struct Pen {
         std::uint8_t fg, bg;
@@ -44,6 +54,14 @@ private:
         bool erase;
         Pen pen;
     };
+
+    template <typename R, typename Target>
+    friend void render_steps(R& r, Screen& screen, Target& out);
+    bool shadow_known() const { return valid_; }
+    void start_fresh(std::string& out);
+    void paint(const Screen& screen, std::string& out);
+    void park_cursor(int col, int row, std::string& out) { move(col, row, out); }
+    void hand_back(std::string& out, int col, int row) const;
 
     void full_clear(std::string& out);
     void notice(std::string& out);

@@ -11,17 +11,25 @@ namespace {
 
 // Set before any handler is installed and never changed after.
 termios saved_modes{};
+bool controlling = false;  // job_terminal was the session's controlling terminal
 
 }  // namespace
 
 volatile std::sig_atomic_t raw = 0;
 int job_terminal = -1;
 
+void set_job_terminal(int fd) {
+    job_terminal = fd;
+    controlling = fd >= 0 && tcgetsid(fd) == getsid(0);
+}
+
 bool in_foreground() {
     if (job_terminal < 0) return true;
     const pid_t group = tcgetpgrp(job_terminal);
     return group < 0 || group == getpgrp();  // not our controlling terminal: no job control on it
 }
+
+bool terminal_lost() { return controlling && tcgetsid(job_terminal) < 0; }
 
 bool save_modes() { return tcgetattr(IN, &saved_modes) == 0; }
 

@@ -20,12 +20,16 @@ bool save_modes();
 bool enter_raw(termios& taken);
 bool same_modes(const termios& a, const termios& b);
 // The terminal job control is asked about: the input's, else the
-// output's, else none (-1). Set once at start.
+// output's, else none (-1). Set once at start, by set_job_terminal().
 extern int job_terminal;
+void set_job_terminal(int fd);
 // Whether this process's group is the terminal's foreground group. One
 // that is not has handed the terminal back (Ctrl-Z, then bg or kill) and
 // must not touch it: the shell has it. Async-signal-safe.
 bool in_foreground();
+// Whether the session has lost the controlling terminal it had at start
+// (its leader ended, or the terminal hung up): then no fg can come.
+bool terminal_lost();
 // Puts the modes back as found; waits for the output to drain only when
 // it flows. Async-signal-safe.
 void restore_modes(bool output_flows);

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -16,6 +17,7 @@
 #include "console/escape/render.h"
 #include "console/input_loop.h"
 #include "console/posix/modes.h"
+#include "console/posix/portable.h"
 #include "console/posix/restore.h"
 #include "console/posix/signals.h"
 #include "console/posix/wait.h"
@@ -25,6 +27,9 @@ namespace console {
 namespace {
 
 using namespace posix;
+
+// How long after a continue the frame waits for another to come.
+constexpr int CONTINUES_QUIET_MS = 30;
 
 // Descriptors 0, 1 and 2 open, so that nothing made later takes their
 // place: a closed one reads as an ended input or writes nowhere.
@@ -65,6 +70,7 @@ private:
     bool out_dead_ = false;  // output can no longer be written
     bool out_cut_ = false;   // a signal came while the output made a frame wait
     bool away_ = false;      // continued in the background: the shell has the terminal
+    std::int64_t whole_due_ = -1;  // after continues: when the whole frame goes out, if none came since
     KeyDecoder decoder_;
     InputLoop loop_{*this, &decoder_};
     Renderer renderer_;
@@ -75,11 +81,12 @@ PosixHost the_host;
 
 void PosixHost::open() {
     open_standard_descriptors();
+    read_descriptor_limit();
     // A terminal whose modes cannot be read is used as plain bytes: raw
     // mode built from, and restored to, settings never read would be junk.
     in_tty_ = save_modes();
     out_tty_ = isatty(OUT);
-    job_terminal = in_tty_ ? IN : out_tty_ ? OUT : -1;
+    set_job_terminal(in_tty_ ? IN : out_tty_ ? OUT : -1);
     open_output(out_tty_);
     make_wake_pipe();
     read_size();
@@ -96,11 +103,13 @@ void PosixHost::close() {
         con_attach(nullptr);
         return;
     }
+    if (whole_due_ >= 0) {  // continued just now: the whole frame was still held back
+        read_size();
+        renderer_.invalidate();
+    }
     Screen& screen = con_screen();
     frame_.clear();
-    renderer_.render(screen, frame_);
-    if (renderer_.too_small()) frame_ += "\x1b[m\x1b[2J";
-    renderer_.restore(frame_, screen.cursor_col(), screen.cursor_row());
+    renderer_.finish(screen, frame_);
     if (!send(frame_)) {  // a signal came first: the restore at its end is not out
         if (int sig = ending_pending()) die_by(sig);
         hand_back(true);
@@ -119,9 +128,10 @@ void PosixHost::enter_raw() {
 // never with a flush: a SIGCONT can come without any stop, and keys typed
 // ahead must survive it. Continued in the background (bg, or kill %1
 // sending SIGCONT), it takes nothing back and waits for the next
-// continue, by fg.
+// continue, by fg; so too once the terminal it handed back has been lost
+// with its session, whose shell can no longer make it the foreground.
 void PosixHost::take_back() {
-    away_ = !in_foreground();
+    away_ = !in_foreground() || (!drawing && terminal_lost());
     if (away_) return;
     drawing = 1;
     if (!in_tty_) return;
@@ -135,26 +145,27 @@ void PosixHost::read_size() {
     if (out_tty_ && ioctl(OUT, TIOCGWINSZ, &ws) == 0) renderer_.set_size(ws.ws_col, ws.ws_row);
     else renderer_.set_size(0, 0);
     // The bytes a crash handler writes, for this size.
-    Renderer sized;
-    sized.set_size(renderer_.cols(), renderer_.rows());
-    // CAN first: output dropped on the way out may have cut a sequence,
-    // which would take the bytes that follow as its tail.
-    std::string bytes = "\x18";
-    sized.restore(bytes, 1, 0);
-    set_restore_bytes(bytes);
+    set_restore_bytes(renderer_.abandon_bytes());
 }
 
 // Start-up leaves the handlers that need not be there for the first
 // frame until it is out.
 void PosixHost::show(Screen& screen) {
-    if (!away_) send(renderer_.frame(screen));
+    if (!away_ && whole_due_ < 0) send(renderer_.frame(screen));
     install_other_handlers();
 }
 
 bool PosixHost::read(int timeout_ms, Arrival& in) {
     if (out_dead_) return false;  // the terminal hung up or a pipe's reader left
+    // Waiting in the background for fg, which cannot come once the session
+    // has lost the terminal: ended, as on a hang-up.
+    if (away_ && terminal_lost()) return false;
     // A signal noted while a frame was written: act on it before waiting.
     if (any_pending()) return true;
+    if (whole_due_ >= 0) {  // no longer than until the frame a continue holds back is due
+        const int left = static_cast<int>(std::max<std::int64_t>(0, whole_due_ - now_ms()));
+        if (timeout_ms < 0 || timeout_ms > left) timeout_ms = left;
+    }
     if (timeout_ms != 0) install_other_handlers();  // a wait that may last: see show()
     if (any_pending()) return true;
     return wait_input(timeout_ms, away_ ? 0 : in.room / 2, in.bytes) != Wait::Ended;
@@ -174,12 +185,17 @@ void PosixHost::service() {
     if (continued) {
         pending_signal[SIGCONT] = 0;
         take_back();
+        // A stream of continues from elsewhere (a loop of kill -CONT) gets
+        // one whole frame once it stops, not one each.
+        if (!away_) whole_due_ = now_ms() + CONTINUES_QUIET_MS;
     }
     // Whole on every resize, the size the same or not: a resize and one
     // back can come as one signal, and the terminal may have dropped
-    // cells on the shrink. After a continue too, at the size it has now.
-    if (pending_signal[SIGWINCH] || continued) {
+    // cells on the shrink. After continues too, at the size it has then.
+    const bool due = whole_due_ >= 0 && now_ms() >= whole_due_;
+    if (pending_signal[SIGWINCH] || due) {
         pending_signal[SIGWINCH] = 0;
+        if (due) whole_due_ = -1;
         read_size();
         renderer_.invalidate();
     }

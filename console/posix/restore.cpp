@@ -2,6 +2,7 @@
 // only, and the crash handlers that do it.
 #include "console/posix/restore.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "console/posix/modes.h"
+#include "console/posix/portable.h"
 #include "console/posix/signals.h"
 #include "console/posix/writer.h"
 
@@ -19,16 +21,6 @@ namespace {
 // How long the bytes that hand the terminal back may wait for room on the
 // way out, before the output counts as stuck.
 constexpr int RESTORE_MS = 100;
-
-// fork() without the fork handlers a library may have registered, which
-// a crash handler must not run.
-pid_t fork_child() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    return _Fork();
-#else
-    return fork();
-#endif
-}
 
 // Two copies, so that the loop can write one while a handler reads the other.
 constexpr std::size_t RESTORE_ROOM = 64;
@@ -65,21 +57,43 @@ void install_crash(int sig) {
 // signal: a child that outlives it writes them then, and ends once they
 // are out or the terminal hangs up (its writes fail). In a session of its
 // own, it gets none of the terminal's signals, the hang-up of a session's
-// end included, and job control does not stop its writes.
+// end included, and job control does not stop its writes. What was sent
+// to the group it left before it left (the hang-up of a session whose
+// leader the program was, held while a crash handler runs) is dropped:
+// it was never meant for the child.
+//
+// The program ends only once the child is about to write (or after
+// RESTORE_MS), so that the child's write is under way before the shell,
+// told of the end, writes its own: the terminal takes the shell's bytes
+// only after the child's.
 void write_when_room(const char* bytes, std::size_t size) {
-    if (fork_child() != 0) return;
+    int ready[2];  // closed by the child when it is about to write
+    const bool told = pipe(ready) == 0;
+    const pid_t child = fork_bare();
+    if (child != 0) {
+        if (!told) return;
+        close(ready[1]);
+        pollfd p{ready[0], POLLIN, 0};
+        if (child > 0) poll(&p, 1, RESTORE_MS);
+        close(ready[0]);
+        return;
+    }
     setsid();
-    struct sigaction dfl {};
+    struct sigaction ign {}, dfl{};
+    ign.sa_handler = SIG_IGN;
     dfl.sa_handler = SIG_DFL;
+    sigemptyset(&ign.sa_mask);
     sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        sigaction(sig, &ign, nullptr);  // drops one pending
+        sigaction(sig, &dfl, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (out_fd > 0) close_range(0, static_cast<unsigned>(out_fd) - 1, 0);
-    close_range(static_cast<unsigned>(out_fd) + 1, ~0U, 0);
-    Progress progress;
-    put(bytes, size, progress, -1, false);
+    close_all_but(out_fd, told ? ready[1] : -1);
+    if (told) close(ready[1]);
+    put_waiting(bytes, size);
     _exit(0);
 }
 
@@ -110,8 +124,10 @@ bool restore_screen(bool output_cut, bool outlive) {
         tcflush(OUT, TCOFLUSH);
         // Whole again: the flush may have dropped the start, and the bytes
         // begin by ending whatever sequence they cut into.
+        // What the output took stands ahead of anything written after
+        // the program ends; only the rest is left to the child.
         if (put(bytes, size, second, monotonic_ms() + RESTORE_MS, false) == Put::Late && outlive)
-            write_when_room(bytes, size);
+            write_when_room(bytes + second.done, size - second.done);
         flows = false;
     }
     drawing = 0;

@@ -2,12 +2,13 @@
 // self-pipe; the loop acts on the notes.
 #include "console/posix/signals.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+
+#include "console/posix/portable.h"
 
 namespace console::posix {
 namespace {
@@ -41,7 +42,7 @@ bool others_installed = false;
 // Adds the signals caught once the first frame is out.
 void add_later(sigset_t& set) {
     for (int sig : ENDING_LATER) sigaddset(&set, sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+    for (int sig = first_realtime(); sig <= last_realtime(); ++sig) sigaddset(&set, sig);
     sigaddset(&set, SIGWINCH);
     sigaddset(&set, SIGCONT);
 }
@@ -51,7 +52,7 @@ void add_later(sigset_t& set) {
 volatile std::sig_atomic_t pending_signal[NSIG];
 int wake_pipe[2] = {-1, -1};
 
-void make_wake_pipe() { [[maybe_unused]] int r = pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK); }
+void make_wake_pipe() { make_pipe(wake_pipe); }
 
 void drain_wake_pipe() {
     char drain[64];
@@ -60,7 +61,7 @@ void drain_wake_pipe() {
 }
 
 bool ends_program(int sig) {
-    if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
+    if (sig >= first_realtime() && sig <= last_realtime()) return true;
     return among(sig, ENDING_FIRST) || among(sig, ENDING_LATER);
 }
 
@@ -141,7 +142,7 @@ void install_other_handlers() {
     if (others_installed) return;
     others_installed = true;
     for (int sig : ENDING_LATER) install(sig, on_signal, true);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_signal, true);
+    for (int sig = first_realtime(); sig <= last_realtime(); ++sig) install(sig, on_signal, true);
     // Ours whatever they were: ignoring them ends and stops nothing.
     install(SIGWINCH, on_signal, false);
     install(SIGCONT, on_signal, false);

@@ -15,10 +15,13 @@
 namespace console::posix {
 
 Wait wait_input(int timeout_ms, std::size_t want, std::vector<std::uint8_t>& bytes) {
-    pollfd p[2] = {{want > 0 ? IN : -1, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    // No events asked: poll() still tells of a hang-up (POLLHUP, POLLERR).
+    const bool reading = want > 0;
+    pollfd p[2] = {{reading ? IN : job_terminal, static_cast<short>(reading ? POLLIN : 0), 0}, {wake_pipe[0], POLLIN, 0}};
     if (poll(p, 2, timeout_ms) < 0) return Wait::Nothing;  // a signal: serviced before the next wait
     if (p[1].revents) drain_wake_pipe();
     if (!p[0].revents) return Wait::Nothing;
+    if (!reading) return Wait::Ended;
     unsigned char buf[InputLoop::READ_BYTES];
     const ssize_t n = ::read(IN, buf, std::min(sizeof buf, want));
     if (n > 0) {

@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 
+#include "console/posix/portable.h"
 #include "console/posix/signals.h"
 
 namespace console::posix {
@@ -47,6 +49,32 @@ Put wait_room(Progress& progress, std::int64_t deadline, bool heed, bool look_fi
     return Put::Done;
 }
 
+// Whether fd leads where standard output does: the same pipe, or the
+// same terminal. A terminal's device number is not enough: /dev/tty has
+// one of its own, and opened afresh it leads to the opener's controlling
+// terminal, maybe not the one descriptor 1 was opened on. So the device
+// behind it too where the system tells it, and whether it is the
+// controlling terminal (a session has one: both are, or neither).
+bool leads_to_output(int fd) {
+    struct stat out {}, st{};
+    if (fstat(OUT, &out) != 0 || fstat(fd, &st) != 0 || (out.st_mode & S_IFMT) != (st.st_mode & S_IFMT)) return false;
+    if (!S_ISCHR(out.st_mode)) return out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+    unsigned long out_device = 0, device = 0;
+    const bool told = terminal_device(OUT, out_device);
+    return out.st_rdev == st.st_rdev && told == terminal_device(fd, device) && out_device == device &&
+           tcgetsid(OUT) == tcgetsid(fd);
+}
+
+// A description of the program's own of standard output's file, opened
+// by open_one(flags); -1 when none leads where descriptor 1 does.
+template <class Open>
+int own_description(Open open_one, int flags) {
+    const int fd = open_one(flags);
+    if (fd < 0 || leads_to_output(fd)) return fd;
+    close(fd);
+    return -1;
+}
+
 }  // namespace
 
 int out_fd = OUT;
@@ -59,10 +87,15 @@ void open_output(bool tty) {
         way = Way::Polled;
         if (!S_ISFIFO(st.st_mode)) return;  // a socket cannot be opened afresh
     }
-    int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = own_description(reopen_output, flags);
     if (fd < 0 && tty) {
-        char name[256];
-        if (ttyname_r(OUT, name, sizeof name) == 0) fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fd = own_description(
+            [](int how) {
+                char name[256];
+                return ttyname_r(OUT, name, sizeof name) == 0 ? open(name, how) : -1;
+            },
+            flags);
     }
     if (fd >= 0) {
         out_fd = fd;
@@ -98,6 +131,24 @@ Put put(const char* data, std::size_t size, Progress& progress, std::int64_t dea
         if (const Put room = wait_room(progress, deadline, heed, false); room != Put::Done) return room;
     }
     return Put::Done;
+}
+
+void put_waiting(const char* data, std::size_t size) {
+    if (way == Way::Own) fcntl(out_fd, F_SETFL, fcntl(out_fd, F_GETFL) & ~O_NONBLOCK);
+    while (size > 0) {
+        const ssize_t n = write(out_fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+        // The shell's description, left non-blocking by someone: wait in poll().
+        pollfd p{out_fd, POLLOUT, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
+    }
 }
 
 }  // namespace console::posix

@@ -34,4 +34,11 @@ struct Progress {
 // none), or when the output is gone. Async-signal-safe.
 Put put(const char* data, std::size_t size, Progress& progress, std::int64_t deadline, bool heed);
 
+// Writes all of data, waiting for room inside write() for as long as it
+// takes, so that writers who come later wait behind it (a terminal lets
+// one write in at a time); stops when the output is gone (a hung-up
+// terminal: EIO). For the child that outlives the program alone: the
+// program's own description is made blocking, which no one else holds.
+void put_waiting(const char* data, std::size_t size);
+
 }  // namespace console::posix

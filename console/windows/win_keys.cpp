@@ -3,7 +3,7 @@
 #include "console/windows/win_keys.h"
 
 #include "console/dos_keys.h"
-#include "console/keys.h"
+#include "console/key_codes.h"
 
 namespace console {
 namespace {

@@ -1,5 +1,7 @@
 # The document build step refuses a bad manual and names the file, the line
-# and the reason. Run as: cmake -DTOOL=make_doc_table -DWORK=dir -P rejects.cmake
+# and the reason; the reader refuses to build on one too short to fill its
+# text area. Run as: cmake -DTOOL=make_doc_table -DWORK=dir -DCXX=c++
+# -DSOURCE=source-dir -P rejects.cmake
 file(MAKE_DIRECTORY ${WORK})
 string(REPEAT "x" 65 row65)
 string(REPEAT "y" 66 row66)
@@ -24,16 +26,35 @@ string(ASCII 195 high)
 expect_rejected(high_byte "ok\n${high}\n${body}" "high_byte.txt:2:1: error: character 195")
 expect_rejected(no_final_line_feed "${body}end" "no_final_line_feed.txt: error: the last line has no line feed")
 
-# Too few rows to fill the text area. The message counts the file's rows,
-# not the table's row 0, and the least it asks for is what is accepted
-# below: one row short of it is refused, that many rows pass.
+# An empty manual has nothing to show.
+expect_rejected(empty "" "empty.txt: error: has no rows")
+
+# Too few rows to fill the text area is the reader's to refuse, where the
+# area's size is known: its build stops. The least it takes is what is
+# accepted below; one row short of it is refused.
 set(fewest 23)
+function(reader_builds name rows result)
+  math(EXPR before_last "${rows} - 1")
+  string(REPEAT "ok\n" ${before_last} body)
+  file(MAKE_DIRECTORY ${WORK}/${name}/document)
+  file(WRITE ${WORK}/${name}.txt "${body}ok\n")
+  execute_process(COMMAND ${TOOL} ${WORK}/${name}.txt ${WORK}/${name}/doc_rows.cpp ${WORK}/${name}/document/doc_rows.h
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${name}: the table step refused ${rows} rows")
+  endif()
+  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -I${WORK}/${name} -I${SOURCE} ${SOURCE}/viewer/viewer.cpp
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(result STREQUAL "builds" AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "${name}: the reader does not build with ${rows} rows: ${err}")
+  elseif(result STREQUAL "refused" AND (rc EQUAL 0 OR NOT err MATCHES "the manual is shorter than one text area"))
+    message(FATAL_ERROR "${name}: the reader was not refused with ${rows} rows: ${err}")
+  endif()
+endfunction()
 math(EXPR one_short "${fewest} - 1")
-foreach(n 0 1 ${one_short})
-  string(REPEAT "ok\n" ${n} short)
-  expect_rejected(too_short_${n} "${short}"
-                  "too_short_${n}.txt: error: has ${n} rows; the reader needs at least ${fewest}[^0-9]")
-endforeach()
+reader_builds(reader_one_short ${one_short} refused)
+reader_builds(reader_one_row 1 refused)
+reader_builds(reader_smallest ${fewest} builds)
 
 # The smallest document the reader can take, ending in the longest row;
 # its table holds row 0 and the file's rows.
@@ -50,12 +71,6 @@ function(expect_accepted name rows)
   file(READ ${WORK}/${name}.h header)
   if(NOT header MATCHES "DOC_ROW_COUNT = ${table_rows};")
     message(FATAL_ERROR "${name}: wrong row count in ${header}")
-  endif()
-  # The last text area ends on the last row: the largest top row is the
-  # file's rows less a text area, plus one.
-  math(EXPR last_top "${rows} - ${fewest} + 1")
-  if(NOT header MATCHES "DOC_LAST_TOP = ${last_top};")
-    message(FATAL_ERROR "${name}: wrong largest top row in ${header}")
   endif()
 endfunction()
 expect_accepted(smallest ${fewest})

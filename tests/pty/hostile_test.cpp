@@ -2,6 +2,8 @@
 // its signals ignored or a SIGCONT comes unasked: it still hands back.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -26,6 +28,20 @@ using namespace pty_test;
 // Bound on acting on a signal or an ended input; the reader needs a small
 // fraction of it, a reader that cannot act never gets there.
 constexpr milliseconds PROMPTLY{2000};
+
+// How the child ended; nothing (and the child killed) when it had not
+// within the deadline.
+std::optional<int> status_within(pid_t pid, milliseconds deadline) {
+    std::optional<int> status;
+    const Clock::time_point end = Clock::now() + deadline;
+    for (int s = 0; !status && Clock::now() < end; std::this_thread::sleep_for(milliseconds(5)))
+        if (waitpid(pid, &s, WNOHANG) == pid) status = s;
+    if (!status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return status;
+}
 
 // Modes, descriptor flags and screen as the shell must find them; reads
 // the held output first.
@@ -133,15 +149,7 @@ TEST_P(StalledPeer, ASignalStillEndsTheReader) {
     }
     ASSERT_TRUE(stalled) << "the reader's output never filled";
     kill(pid, SIGTERM);
-    std::optional<int> status;
-    const Clock::time_point end = Clock::now() + PROMPTLY;
-    for (int s = 0; !status && Clock::now() < end; std::this_thread::sleep_for(milliseconds(5)))
-        if (waitpid(pid, &s, WNOHANG) == pid) status = s;
-    if (!status) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    EXPECT_EQ(how(status), killed_by(SIGTERM));
+    EXPECT_EQ(how(status_within(pid, PROMPTLY)), killed_by(SIGTERM));
     for (int fd : {in[1], out[0]}) close(fd);
 }
 
@@ -183,6 +191,67 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
                          CaseName());
 
 // ---------------------------------------------------------------------------
+// Standard output opened on an earlier controlling terminal
+
+// What is written to a pseudo-terminal's master until it holds text, the
+// writer ends or the deadline passes.
+std::string output_until(int master, const std::string& text, milliseconds deadline) {
+    std::string out;
+    const Clock::time_point end = Clock::now() + deadline;
+    for (Clock::time_point now; out.find(text) == std::string::npos && (now = Clock::now()) < end;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::chrono::duration_cast<milliseconds>(end - now).count()) + 1) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+// As sh -c 'exec 1>/dev/tty; exec setsid -w -c quillabentrox-doc <&3':
+// standard output is /dev/tty opened while terminal A was the controlling
+// one, and the reader runs in a session of its own whose controlling
+// terminal is B, its input. Opened afresh, that /dev/tty would lead to B:
+// the frames must still go where descriptor 1 leads, to A.
+TEST(EarlierTerminal, FramesGoWhereStandardOutputLeads) {
+    int master[2], slave[2];
+    winsize ws{25, 80, 0, 0};
+    for (int t = 0; t < 2; ++t) ASSERT_EQ(openpty(&master[t], &slave[t], nullptr, nullptr, &ws), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setsid();
+        if (ioctl(slave[0], TIOCSCTTY, 0) != 0) _exit(126);
+        const int dev_tty = open("/dev/tty", O_RDWR);
+        const pid_t reader = fork();
+        if (reader == 0) {
+            setsid();
+            if (dev_tty < 0 || ioctl(slave[1], TIOCSCTTY, 0) != 0) _exit(126);
+            dup2(slave[1], STDIN_FILENO);
+            dup2(dev_tty, STDOUT_FILENO);
+            dup2(slave[1], STDERR_FILENO);
+            close_range(3, ~0U, 0);
+            for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+            execl(PROGRAM.c_str(), PROGRAM.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        if (reader < 0 || waitpid(reader, &status, 0) != reader) _exit(125);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    for (int fd : {slave[0], slave[1]}) close(fd);
+    const std::string title = "Documentation";
+    EXPECT_NE(output_until(master[0], title, DEADLINE).find(title), std::string::npos)
+        << "no frame on standard output's terminal";
+    EXPECT_EQ(output_until(master[1], title, milliseconds(100)).find(title), std::string::npos)
+        << "the frames went to the controlling terminal";
+    ASSERT_EQ(write(master[1], "\x1b", 1), 1);
+    EXPECT_EQ(how(status_within(pid, PROMPTLY)), "exit 0");
+    for (int fd : master) close(fd);
+}
+
+// ---------------------------------------------------------------------------
 // Continued from elsewhere
 
 // A SIGCONT can come without any stop. This one finds the modes changed
@@ -201,6 +270,35 @@ TEST(Continue, KeysHeldInALineSurviveASigcontThatFindsTheModesChanged) {
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(page_difference(s.screen(), 21), "") << "keys typed ahead of the SIGCONT were lost";
     EXPECT_FALSE(s.current_termios().c_lflag & ICANON) << "the reader's modes not put back";
+    EXPECT_EQ(s.esc_difference(), "");
+}
+
+// How many whole frames the output holds from `from` on: each begins by
+// clearing the screen.
+std::size_t whole_frames(const std::string& output, std::size_t from) {
+    std::size_t frames = 0;
+    for (std::size_t at = output.find("\x1b[2J", from); at != std::string::npos; at = output.find("\x1b[2J", at + 1))
+        ++frames;
+    return frames;
+}
+
+// A stream of SIGCONTs from elsewhere (a loop of kill -CONT) brings a
+// whole frame once it is over, not one each: the reader takes the
+// terminal back at each, but draws only once they stop coming.
+TEST(Continue, AStreamOfSigcontsCostsOneWholeFrame) {
+    constexpr int CONTINUES = 100;
+    PtySession s(PROGRAM, 80, 25);
+    ASSERT_TRUE(s.press(PGDN));
+    const std::size_t before = s.output().size();
+    for (int i = 0; i < CONTINUES; ++i) {
+        s.send_signal(SIGCONT);
+        s.observe(milliseconds(2));
+    }
+    ASSERT_TRUE(s.wait_until([&] { return whole_frames(s.output(), before) > 0; })) << "no whole frame after them";
+    ASSERT_TRUE(s.settle());
+    const std::size_t frames = whole_frames(s.output(), before);
+    EXPECT_LT(frames, std::size_t{CONTINUES / 10}) << "whole frames for " << CONTINUES << " continues";
+    EXPECT_EQ(page_difference(s.screen(), 1 + PAGE), "");
     EXPECT_EQ(s.esc_difference(), "");
 }
 

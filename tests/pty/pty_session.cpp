@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
@@ -22,11 +23,13 @@
 #include <thread>
 
 #include "procstat/proc_stats.h"
+#include "tests/pty/old_kernel.h"
 
 namespace pty_test {
 namespace {
 
 constexpr char FG = 'f';  // shell command: put the job in the foreground and continue it
+constexpr char BG = 'b';  // shell command: continue the job, keeping the terminal
 
 [[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
 
@@ -49,9 +52,14 @@ void write_all(int fd, const void* data, std::size_t size) {
 // The program, in the child of the shell: its own process group, the
 // terminal's foreground group, default signal dispositions but those the
 // start asks to ignore, no core file.
-[[noreturn]] void exec_program(const char* program, int slave, int stdin_fd, const Start& start) {
-    setpgid(0, 0);
-    tcsetpgrp(slave, getpid());  // SIGTTOU is still ignored here
+[[noreturn]] void exec_program(const char* program, int slave, int stdin_fd, int stderr_fd, const Start& start) {
+    if (start.leads_session) {
+        setsid();
+        if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
+    } else {
+        setpgid(0, 0);
+        tcsetpgrp(slave, getpid());  // SIGTTOU is still ignored here
+    }
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     for (int sig : start.ignored) signal(sig, SIG_IGN);
     for (const std::string& entry : start.environment) putenv(const_cast<char*>(entry.c_str()));
@@ -62,9 +70,10 @@ void write_all(int fd, const void* data, std::size_t size) {
     setrlimit(RLIMIT_CORE, &no_core);
     dup2(stdin_fd >= 0 ? stdin_fd : slave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
-    dup2(slave, STDERR_FILENO);
+    dup2(stderr_fd >= 0 ? stderr_fd : slave, STDERR_FILENO);
     close_range(3, ~0U, 0);
     for (int fd : start.closed) close(fd);
+    if (start.without_close_range) fail_close_range();
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
 }
@@ -72,10 +81,12 @@ void write_all(int fd, const void* data, std::size_t size) {
 // The session leader. Reports the job's pid, then each waitpid() change,
 // as ints on status_w; takes FG commands on command_r. Ends when the job
 // ends, or kills it when the test goes away (command_r at end of file).
-[[noreturn]] void run_shell(const char* program, int slave, int stdin_fd, int status_w, int command_r,
+[[noreturn]] void run_shell(const char* program, int slave, int stdin_fd, int stderr_fd, int status_w, int command_r,
                            const Start& start) {
-    setsid();
-    if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
+    if (!start.leads_session) {
+        setsid();
+        if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
+    }
     // An interactive shell ignores these; SIGHUP from a hang-up of the
     // terminal is left to reach the job through its terminal only.
     for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) signal(sig, SIG_IGN);
@@ -87,10 +98,13 @@ void write_all(int fd, const void* data, std::size_t size) {
 
     pid_t job = fork();
     if (job < 0) _exit(125);
-    if (job == 0) exec_program(program, slave, stdin_fd, start);
-    setpgid(job, job);
-    tcsetpgrp(slave, job);
-    if (stdin_fd >= 0) close(stdin_fd);
+    if (job == 0) exec_program(program, slave, stdin_fd, stderr_fd, start);
+    if (!start.leads_session) {  // else the job's setsid() would find it a group's leader
+        setpgid(job, job);
+        tcsetpgrp(slave, job);
+    }
+    for (int fd : {stdin_fd, stderr_fd})
+        if (fd >= 0) close(fd);
     write_all(status_w, &job, sizeof job);
 
     for (;;) {
@@ -114,10 +128,8 @@ void write_all(int fd, const void* data, std::size_t size) {
                 kill(job, SIGKILL);
                 _exit(0);
             }
-            if (n == 1 && command == FG) {
-                tcsetpgrp(slave, job);
-                kill(-job, SIGCONT);
-            }
+            if (n == 1 && command == FG) tcsetpgrp(slave, job);
+            if (n == 1 && (command == FG || command == BG)) kill(-job, SIGCONT);
         }
     }
 }
@@ -125,7 +137,7 @@ void write_all(int fd, const void* data, std::size_t size) {
 }  // namespace
 
 PtySession::PtySession(const std::string& program, int cols, int rows, Input input)
-    : PtySession(program, cols, rows, Start{input, {}, {}, {}}) {}
+    : PtySession(program, cols, rows, Start{input, {}, {}, {}, false, false, false}) {}
 
 PtySession::PtySession(const std::string& program, int cols, int rows, const Start& start) : screen_(cols, rows) {
     const Input input = start.input;
@@ -144,25 +156,30 @@ PtySession::PtySession(const std::string& program, int cols, int rows, const Sta
     set_flags(master_, O_NONBLOCK);
     set_flags(slave_, 0);
 
-    int status[2], command[2], in[2] = {-1, -1};
+    int status[2], command[2], in[2] = {-1, -1}, err[2] = {-1, -1};
     if (pipe2(status, O_CLOEXEC) != 0 || pipe2(command, O_CLOEXEC) != 0) fail("pipe");
     if (input == Input::Pipe && pipe2(in, O_CLOEXEC) != 0) fail("pipe");
+    if (start.error_pipe && pipe2(err, O_CLOEXEC) != 0) fail("pipe");
     shell_ = fork();
     if (shell_ < 0) fail("fork");
     if (shell_ == 0) {
         close(master_);
         close(status[0]);
         close(command[1]);
-        if (in[1] >= 0) close(in[1]);
-        run_shell(program.c_str(), slave_, in[0], status[1], command[0], start);
+        for (int fd : {in[1], err[0]})
+            if (fd >= 0) close(fd);
+        run_shell(program.c_str(), slave_, in[0], err[1], status[1], command[0], start);
     }
     close(status[1]);
     close(command[0]);
-    if (in[0] >= 0) close(in[0]);
+    for (int fd : {in[0], err[1]})
+        if (fd >= 0) close(fd);
+    error_r_ = err[0];
     status_r_ = status[0];
     command_w_ = command[1];
     input_w_ = in[1];
     set_flags(status_r_, O_NONBLOCK);
+    if (error_r_ >= 0) set_flags(error_r_, O_NONBLOCK);
     last_activity_ = Clock::now();
 
     const Clock::time_point end = Clock::now() + DEADLINE;
@@ -177,7 +194,8 @@ PtySession::~PtySession() {
     }
     if (command_w_ >= 0) close(command_w_);  // the shell kills what is left and ends
     if (shell_ > 0) waitpid(shell_, nullptr, 0);
-    for (int fd : {master_, slave_, input_w_, status_r_})
+    if (adopted_) waitpid(pid_, nullptr, 0);
+    for (int fd : {master_, slave_, input_w_, status_r_, error_r_})
         if (fd >= 0) close(fd);
 }
 
@@ -244,6 +262,52 @@ void PtySession::foreground() {
     last_activity_ = Clock::now();
 }
 
+void PtySession::background() {
+    tell_shell(BG);
+    last_activity_ = Clock::now();
+}
+
+void PtySession::adopt_orphans() {
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) fail("PR_SET_CHILD_SUBREAPER");
+}
+
+bool PtySession::orphans_ended(milliseconds deadline) {
+    if (!ended_) return false;
+    if (shell_ > 0) waitpid(shell_, nullptr, 0);  // it ends with its job
+    shell_ = -1;
+    const Clock::time_point end = Clock::now() + deadline;
+    for (;;) {
+        const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+        if (reaped < 0) return errno == ECHILD;
+        if (reaped > 0) continue;
+        if (Clock::now() >= end) return false;
+        pump(10);
+    }
+}
+
+void PtySession::kill_shell() {
+    adopt_orphans();  // the program's, not init's, once the shell has gone
+    kill(shell_, SIGKILL);
+    waitpid(shell_, nullptr, 0);
+    shell_ = -1;
+    adopted_ = true;
+}
+
+bool PtySession::error_output_ended(milliseconds deadline) {
+    const Clock::time_point end = Clock::now() + deadline;
+    for (;;) {
+        char buf[4096];
+        const ssize_t n = read(error_r_, buf, sizeof buf);
+        if (n == 0) return true;
+        if (n < 0 && errno != EINTR && errno != EAGAIN) return false;
+        const int left = static_cast<int>(std::chrono::duration_cast<milliseconds>(end - Clock::now()).count());
+        if (left <= 0) return false;
+        pollfd p{error_r_, POLLIN, 0};
+        poll(&p, 1, std::min(left, 10));
+        pump(0);
+    }
+}
+
 void PtySession::tell_shell(char command) { write_all(command_w_, &command, 1); }
 
 void PtySession::hold_output(bool held) {
@@ -296,6 +360,11 @@ void PtySession::read_output() {
 }
 
 void PtySession::read_statuses() {
+    int adopted_status = 0;
+    while (adopted_ && !ended_ && waitpid(pid_, &adopted_status, WNOHANG | WUNTRACED | WCONTINUED) == pid_) {
+        statuses_.push_back(adopted_status);
+        if (WIFEXITED(adopted_status) || WIFSIGNALED(adopted_status)) ended_ = true;
+    }
     if (status_r_ < 0) return;
     char buf[256];
     for (;;) {
@@ -327,7 +396,7 @@ void PtySession::read_statuses() {
 
 void PtySession::pump(int timeout_ms) {
     pollfd p[2] = {{held_ ? -1 : master_, POLLIN, 0}, {status_r_, POLLIN, 0}};
-    if (poll(p, 2, timeout_ms) > 0) {
+    if (poll(p, 2, timeout_ms) > 0 || adopted_) {
         read_output();
         read_statuses();
     }

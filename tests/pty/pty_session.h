@@ -47,6 +47,13 @@ struct Start {
     std::vector<int> closed;          // descriptors closed, as by <&- or >&-
     std::vector<int> ignored;         // signals ignored, as under nohup or in a background job
     std::vector<std::string> environment;  // NAME=value entries added
+    // Its own session's leader, the terminal its controlling one, as under
+    // ssh -t, xterm -e or setsid -c; the shell only waits for it.
+    bool leads_session = false;
+    // close_range() failing with ENOSYS, as on a kernel before 5.9.
+    bool without_close_range = false;
+    // Standard error a pipe the test reads (see error_output_ended()).
+    bool error_pipe = false;
 };
 
 class PtySession {
@@ -89,6 +96,18 @@ public:
     void send_signal(int sig);
     // As the shell's fg: the terminal back to the job, then SIGCONT.
     void foreground();
+    // As the shell's bg: SIGCONT, the terminal kept by the shell.
+    void background();
+    // Kills the shell, the session's leader, as kill -9 does: the session
+    // loses its terminal, and the program, adopted by the test, goes on
+    // reporting its changes to wait_status().
+    void kill_shell();
+    // From now on the test adopts what the program leaves running when it
+    // ends (its restore child), as init would.
+    void adopt_orphans();
+    // Once the program has ended: whether everything it left running has
+    // ended too within the deadline.
+    bool orphans_ended(milliseconds deadline);
     // While held, nothing the program writes is read, as from a stalled
     // link or a paused pane: once the terminal's buffers are full, its
     // writes find no room. Waits read on again once released.
@@ -101,6 +120,9 @@ public:
     // Output stopped and resumed as by XOFF and XON (tcflow), or Scroll
     // Lock on the Linux console: the program's writes find no room.
     void stop_output(bool stopped);
+    // Start::error_pipe: whether the program's standard error has reached
+    // end of file (every holder of it closed it) within the deadline.
+    bool error_output_ended(milliseconds deadline);
     // Bytes typed that the program has not read yet.
     std::size_t input_queued() const;
 
@@ -148,6 +170,8 @@ private:
     int master_ = -1, slave_ = -1;
     int input_w_ = -1;            // Input::Pipe: the test's end of the program's stdin
     int status_r_ = -1, command_w_ = -1;
+    int error_r_ = -1;            // Start::error_pipe: the test's end of the program's stderr
+    bool adopted_ = false;        // the shell killed: the program is the test's child
     pid_t shell_ = -1, pid_ = -1;
     std::string status_bytes_;
     std::deque<int> statuses_;

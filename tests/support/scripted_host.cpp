@@ -53,11 +53,13 @@ std::string frame_differences(const console::Screen& screen, int top) {
     static const std::string help = KEY_HELP_TEXT;
     const auto& rows = manual_rows();
     std::ostringstream why;
-    for (int r = 1; r <= 25; ++r) {
+    for (int r = 1; r <= console::SCREEN_ROWS; ++r) {
+        const bool bar = r == TITLE_ROW || r == KEY_HELP_ROW;
         std::string want;
-        if (r == 1) want = title;
-        else if (r == 25) want = help;
-        else want = "   " + rows.at(static_cast<std::size_t>(top + r - 2));
+        if (r == TITLE_ROW) want = title;
+        else if (r == KEY_HELP_ROW) want = help;
+        else if (r >= FIRST_TEXT_ROW && r <= LAST_TEXT_ROW)
+            want = std::string(TEXT_COLUMN - 1, ' ') + rows.at(static_cast<std::size_t>(top + r - FIRST_TEXT_ROW));
         want.resize(80, ' ');
         std::string got;
         for (int c = 1; c <= 80; ++c) got += console::shown_char(screen.at(c, r).ch);
@@ -67,9 +69,8 @@ std::string frame_differences(const console::Screen& screen, int top) {
         }
         for (int c = 1; c <= 80; ++c) {
             const console::Cell& cell = screen.at(c, r);
-            const bool bar = r == 1 || r == 25;
             if (bar && c <= 79 && (cell.fg != 0 || cell.bg != 7)) why << "bar colours wrong at (" << c << "," << r << ")";
-            if (!bar && c >= 4 && (cell.fg != 7 || cell.bg != 0)) why << "text colours wrong at (" << c << "," << r << ")";
+            if (!bar && c >= TEXT_COLUMN && r <= LAST_TEXT_ROW && (cell.fg != 7 || cell.bg != 0)) why << "text colours wrong at (" << c << "," << r << ")";
             if (bar && c == 80 && !(cell == console::Cell{})) why << "column 80 of a bar is not in normal colours";
             if (!why.str().empty()) return why.str();
         }

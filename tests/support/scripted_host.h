@@ -9,7 +9,7 @@
 
 #include "console/host.h"
 #include "console/escape/keys.h"
-#include "console/keys.h"
+#include "console/key_codes.h"
 #include "console/input_loop.h"
 #include "console/escape/render.h"
 #include "tests/support/vterm_screen.h"

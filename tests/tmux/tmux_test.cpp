@@ -20,9 +20,6 @@
 
 namespace {
 
-// The largest top row: the table's last row at the bottom of the page.
-constexpr int LAST_TOP = DOC_ROW_COUNT - TEXT_AREA_ROWS;
-
 struct PaneCell {
     char ch = ' ';
     int fg = -1, bg = -1;  // -1: the terminal's default
@@ -146,7 +143,7 @@ TEST(Tmux, RandomWalksShowAFreshRepaintAndEscLeaves) {
         for (int i = 0; i < n; ++i) {
             const Key& k = keys[rng() % 10 < 8 ? rng() % 2 : 2 + rng() % 4];
             names += std::string(k.name) + " ";
-            top = k.move == 0 ? 1 : k.move == 9999 ? LAST_TOP : std::clamp(top + k.move, 1, LAST_TOP);
+            top = k.move == 0 ? 1 : k.move == 9999 ? LAST_TOP : std::clamp(top + k.move, 1, int{LAST_TOP});
         }
         tmux.keys(names);
         ASSERT_EQ(settles_at(tmux, top), "") << "after burst " << burst << ": " << names;
