@@ -40,33 +40,6 @@ bool hooked = false;
 
 void (*handler_of(unsigned char vector))() { return vector == 0x24 ? qdoc_critical_handler : qdoc_break_handler; }
 
-// int 21h AH=35h: the vector in ES:BX. ES goes back as it was: the
-// program's string copies rely on it being DS.
-void get_vector(unsigned char vector, unsigned& offset, unsigned& segment) {
-    unsigned ax = 0x3500u | vector, bx = 0, dx = 0;
-    asm volatile(
-        "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%es\n\t"
-        "int $0x21\n\tmovw %%es, %%dx\n\t"
-        "popw %%es\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-        : "+a"(ax), "+b"(bx), "+d"(dx)
-        :
-        : "ecx", "cc", "memory");
-    offset = bx & 0xFFFF;
-    segment = dx & 0xFFFF;
-}
-
-// int 21h AH=25h: the vector to DS:DX, the segment given in DS for the call.
-void set_vector(unsigned char vector, unsigned offset, unsigned segment) {
-    unsigned ax = 0x2500u | vector, dx = offset, ds = segment;
-    asm volatile(
-        "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%ds\n\t"
-        "movw %w2, %%ds\n\tint $0x21\n\t"
-        "popw %%ds\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-        : "+a"(ax), "+d"(dx), "+b"(ds)
-        :
-        : "ecx", "cc", "memory");
-}
-
 unsigned own_segment() {
     unsigned seg;
     asm("movw %%cs, %w0" : "=r"(seg));

@@ -11,31 +11,17 @@ namespace {
 
 std::uint8_t screen[4000 + 3];
 
-// AH=0Fh: the current video mode.
-unsigned video_mode() {
-    unsigned ax = 0x0F00, bx = 0;
-    asm volatile("pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tint $0x10\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-                 : "+a"(ax), "+b"(bx)
-                 :
-                 : "ecx", "edx", "cc", "memory");
-    return ax & 0xFF;
-}
-
 }  // namespace
 
 int main() {
-    const unsigned mode = video_mode();
+    const unsigned mode = console::dos::bios_video(0x0F00).ax & 0xFF;  // AH=0Fh
     const unsigned segment = mode == 7 ? 0xB000u : 0xB800u;
     unsigned from = 0, to = reinterpret_cast<unsigned>(screen), n = 2000;
     asm volatile("pushw %%ds\n\tmov %w3, %%ds\n\tcld\n\trep movsw\n\tpopw %%ds"
                  : "+S"(from), "+D"(to), "+c"(n)
                  : "r"(segment)
                  : "memory");
-    unsigned ax = 0x0300, bx = 0, cx = 0, cursor = 0;
-    asm volatile("pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tint $0x10\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(cursor)
-                 :
-                 : "cc", "memory");
+    const unsigned cursor = console::dos::bios_video(0x0300).dx;  // AH=03h, page 0
     screen[4000] = static_cast<std::uint8_t>(cursor);
     screen[4001] = static_cast<std::uint8_t>(cursor >> 8);
     screen[4002] = static_cast<std::uint8_t>(mode);

@@ -4,20 +4,19 @@
 
 #include <cstdint>
 
+#include "console/dos/calls.h"
+
 extern "C" char _end[];  // the linker's: the end of the program's variables
 
 namespace tool {
 
-// int 21h with AX, BX, CX, DX; AX as DOS leaves it. Every 32-bit register
-// the compiler may keep across it is saved, as some tools run under a
-// resident program that changes their upper halves.
+// int 21h with AX, BX, CX, DX; AX as DOS leaves it, every register the
+// compiler keeps values in kept (some tools run under TRASH).
 inline unsigned dos_call(unsigned ax, unsigned bx = 0, unsigned cx = 0, unsigned dx = 0) {
-    asm volatile("pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tint $0x21\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                 :
-                 : "cc", "memory");
-    return ax & 0xFFFF;
+    return console::dos::dos(ax, bx, cx, dx).ax & 0xFFFF;
 }
+
+using console::dos::get_vector;
 
 // The command tail from the program segment prefix, spaces before it
 // skipped, ended by a 0 instead of its carriage return.
@@ -46,21 +45,6 @@ inline void write_file(const char* name, const void* data, unsigned size) {
     const unsigned handle = dos_call(0x3C00, 0, 0, reinterpret_cast<unsigned>(name));
     dos_call(0x4000, handle, size, reinterpret_cast<unsigned>(data));
     dos_call(0x3E00, handle);
-}
-
-// int 21h AH=35h: the vector in ES:BX (ES goes back as it was: the
-// program's string copies rely on it being DS).
-inline void get_vector(unsigned char vector, unsigned& offset, unsigned& segment) {
-    unsigned ax = 0x3500u | vector, bx = 0, dx = 0;
-    asm volatile(
-        "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%es\n\t"
-        "int $0x21\n\tmovw %%es, %%dx\n\t"
-        "popw %%es\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-        : "+a"(ax), "+b"(bx), "+d"(dx)
-        :
-        : "ecx", "cc", "memory");
-    offset = bx & 0xFFFF;
-    segment = dx & 0xFFFF;
 }
 
 // int 21h AH=31h: ends, the program up to its last variable kept resident

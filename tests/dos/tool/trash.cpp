@@ -54,7 +54,9 @@ int main() {
         tool::get_vector(vectors[i], offset, segment);
         trash_old[i] = segment << 16 | offset;
     }
-    for (int i = 0; i < 3; ++i) tool::dos_call(0x2500u | vectors[i], 0, 0, reinterpret_cast<unsigned>(hooks[i]));
+    unsigned own;
+    asm("movw %%cs, %w0" : "=r"(own));
+    for (int i = 0; i < 3; ++i) console::dos::set_vector(vectors[i], reinterpret_cast<unsigned>(hooks[i]), own & 0xFFFF);
     tool::stay_resident();
     return 0;
 }
