@@ -136,10 +136,15 @@ DosHost* the_host = nullptr;
 
 void host_open() {
     const std::uint8_t normal = attribute_at_cursor();
-    // A monochrome adapter (MDA, Hercules) has only mode 7, its text at
-    // B000h with the attributes that matter here (07h, 70h) meaning what
-    // they mean in colour; everything else gets 80x25 colour text.
-    const bool mono = (dos::bios_video(0x0F00).ax & 0x7F) == 7;  // AH=0Fh: the mode, its top bit aside
+    // A monochrome adapter (MDA, Hercules, EGA on a monochrome display) has
+    // only mode 7, its text at B000h with the attributes that matter here
+    // (07h, 70h) meaning what they mean in colour; everything else gets
+    // 80x25 colour text, a VGA in mode 7 too when its display is colour
+    // (AX=1A00h: AL=1Ah where the call exists, BL the active display).
+    const Regs display = dos::bios_video(0x1A00);
+    const unsigned code = display.bx & 0xFF;
+    const bool colour_vga = (display.ax & 0xFF) == 0x1A && code != 0x01 && code != 0x07 && code != 0x0B;
+    const bool mono = (dos::bios_video(0x0F00).ax & 0x7F) == 7 && !colour_vga;  // AH=0Fh: the mode
     video.use_segment(mono ? 0xB000 : 0xB800);
     dos::bios_video(mono ? 0x0007 : 0x0002);
     dos::hook_breaks();

@@ -137,7 +137,8 @@ for r in "${runs[@]}"; do
 done
 check "registers changed across calls: typed Down, PageDown, Down, Ctrl-C: the screen" screen_is XTYPED.BIN '\0P\0Q\0P\003'
 
-# --- A monochrome adapter: mode 7 kept, the frame at B000h.
+# --- A monochrome adapter: mode 7 kept, the frame at B000h; a colour VGA
+# started in mode 7 gets colour text.
 printf '\003' >"$work/MONO0.TXT"
 printf '\0Q\0P\003' >"$work/MONO1.TXT"
 printf '\0Q\033' >"$work/MONO2.TXT"
@@ -148,6 +149,9 @@ check "monochrome adapter: PageDown, Down, Ctrl-C" screen_is MONO1.BIN '\0Q\0P\0
 check "monochrome adapter: typed Down, PageDown, PageUp, then Esc" screen_is MONO3.BIN '\0P\0Q\0I\033' 7
 check "monochrome adapter: PageDown, Esc: the screen" screen_is MONO2.BIN '\0Q\033' 7
 check "monochrome adapter: exit code 0" exit_zero MONO2
+session VGA7 svga_s3 "SCRDUMP /M7" "QDOC < MONO0.TXT" "SCRDUMP VGA7.BIN"
+check "a colour VGA started in mode 7: mode 2, the start screen (Ctrl-C)" screen_is VGA7.BIN '\003'
+
 
 # --- The start up to the processor check, and the refusals, in 8086
 # code: no 32-bit register or prefix, no instruction a later processor

@@ -2,7 +2,8 @@
 // the 4000 bytes of video memory (at B000h in mode 7, the monochrome
 // adapter's, else at B800h), then the cursor's column and row (from 0)
 // and the video mode, as the BIOS reports them. SCRDUMP /XX instead gives
-// every cell the attribute XX (hex), to start a program on other colours.
+// every cell the attribute XX (hex), to start a program on other colours;
+// SCRDUMP /M7 sets video mode 7.
 #include <cstdint>
 
 #include "tool.h"
@@ -27,6 +28,10 @@ int main() {
     screen[4002] = static_cast<std::uint8_t>(mode);
 
     char* name = tool::first_argument();
+    if (name[0] == '/' && name[1] == 'M') {
+        console::dos::bios_video(0x0007);  // AH=00h
+        return 0;
+    }
     if (*name == '/') {
         auto digit = [](char c) { return static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10); };
         const unsigned attr = digit(name[1]) << 4 | digit(name[2]);
