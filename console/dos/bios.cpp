@@ -115,6 +115,7 @@ public:
         const Regs r = dos::dos(0x3F00, 0, static_cast<unsigned>(size), offset_of(buf));
         return r.carry ? 0 : static_cast<int>(r.ax & 0xFFFF);
     }
+    bool break_requested() override { return dos::take_break(); }
     void interrupt() override {
         dos::unhook_breaks();
         dos::dos(0x4C00);

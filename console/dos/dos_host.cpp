@@ -31,7 +31,12 @@ bool DosHost::read(int timeout_ms, Arrival& in) {
     auto has_room = [&] { return in.codes.size() + 2 <= in.room || (after_zero_ && in.codes.size() < in.room); };
     if (source_ == Source::file) {
         // A file never makes the reader wait; its end is a read of nothing
-        // (the key services would give its last byte again for ever).
+        // (the key services would give its last byte again for ever). A
+        // Ctrl-Break typed meanwhile ends the program at the next read.
+        if (input_.break_requested()) {
+            interrupted_ = true;
+            return true;
+        }
         std::uint8_t buf[64];
         while (has_room()) {
             int want = static_cast<int>(in.room - in.codes.size()) - 1;

@@ -24,6 +24,9 @@ public:
     virtual std::uint8_t read_code() = 0;
     // int 21h AH=3Fh: up to size bytes of standard input; 0 at its end.
     virtual int read_file(std::uint8_t* buf, int size) = 0;
+    // A Ctrl-Break (or a Ctrl-C that DOS found) came since the last ask:
+    // for input from a file, while the keyboard is not read.
+    virtual bool break_requested() = 0;
     // Ctrl-C: the program ends at once, the screen left as it is. Returns
     // only where it cannot end the program (a test's fake).
     virtual void interrupt() = 0;

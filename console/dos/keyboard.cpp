@@ -70,6 +70,12 @@ void unhook_breaks() {
     hooked = false;
 }
 
+bool take_break() {
+    const bool seen = qdoc_break_seen;
+    qdoc_break_seen = 0;
+    return seen;
+}
+
 bool Keyboard::code_waiting() {
     if (pending_ || qdoc_break_seen) return true;
     Regs r;

@@ -11,6 +11,9 @@ namespace console::dos {
 void hook_breaks();
 void unhook_breaks();
 
+// A Ctrl-Break or Ctrl-C seen by the handlers since the last ask.
+bool take_break();
+
 // The codes DOS would give for the keys: an extended key is 0, then its
 // scan code; Ctrl-C and Ctrl-Break are 3.
 class Keyboard {

@@ -97,6 +97,7 @@ public:
         file_pos_ += static_cast<std::size_t>(n);
         return n;
     }
+    bool break_requested() override { return breaks > 0 && file_pos_ >= break_after && (--breaks, true); }
     void interrupt() override { ++interrupts; }
     // The same codes typed in one burst or redirected from a file.
     void give(const Codes& codes, bool typed) {
@@ -112,6 +113,8 @@ public:
     std::vector<std::vector<Call>> frames;  // the calls of each frame shown before a wait
     std::function<void()> on_wait;
     int interrupts = 0;
+    int breaks = 0;                // Ctrl-Breaks to come, once break_after bytes of the file are read
+    std::size_t break_after = 0;
 
 private:
     FakeVideo& video_;
@@ -383,6 +386,7 @@ TEST(DosKeys, OnlyTheConsoleIsTheKeyboardAndNulIsEmpty) {
             ++reads;
             return 0;
         }
+        bool break_requested() override { return false; }
         int read_file(std::uint8_t* buf, int size) override {  // zeros for ever, as DOSBox gives
             ++reads;
             for (int i = 0; i < size; ++i) buf[i] = 0;
@@ -425,4 +429,25 @@ TEST(DosKeys, BiosKeysGiveTheCodesDosGives) {
         if (k.second) got.push_back(k.second);
         EXPECT_EQ(got, c.codes) << c.what;
     }
+}
+
+// A Ctrl-Break typed while a redirected file is read: the codes read
+// before it are taken, then the program ends with the frame kept.
+TEST(DosKeys, CtrlBreakEndsARedirectedFile) {
+    FakeVideo video;
+    FakeDos dos(video);
+    dos.give({0, 81, 0, 80, 0, 81}, false);
+    dos.chunk = 2;
+    dos.breaks = 1;
+    dos.break_after = 4;
+    DosHost io(dos, video, console::con_screen(), 0x07);
+    Codes got;
+    for (int i = 0; i < 6 && dos.interrupts == 0; ++i) {
+        Arrival in;
+        in.room = 2;
+        io.read(-1, in);
+        got.insert(got.end(), in.codes.begin(), in.codes.end());
+    }
+    EXPECT_EQ(got, (Codes{0, 81, 0, 80}));
+    EXPECT_EQ(dos.interrupts, 1);
 }
