@@ -73,8 +73,8 @@ session WAYS svga_s3 \
   "CLS" "KEYFEED dc" "QDOC" "$(errorlevel CTRLC)" "SCRDUMP CTRLC.BIN" "VECDUMP VCTRLC.BIN" \
   "CLS" "KEYFEED db" "QDOC" "$(errorlevel BREAK)" "SCRDUMP BREAK.BIN" "VECDUMP VBREAK.BIN" \
   "CLS" "QDOC < PGDN.TXT" "$(errorlevel END)" "VECDUMP VEND.BIN" \
-  "CLS" "HOLE ${holes[0]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE0.TXT" \
-  "CLS" "HOLE ${holes[1]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE1.TXT" \
+  "CLS" "HOLE ${holes[0]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE0.TXT" "COPY HOLE.ERR HOLE0.ERR" \
+  "CLS" "HOLE ${holes[1]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE1.TXT" "COPY HOLE.ERR HOLE1.ERR" \
   "CLS" "HOLE ${holes[2]} QDOC.COM < HOLEKEYS.TXT" "SCRDUMP HOLE2.BIN" "COPY HOLE.TXT HOLE2.TXT"
 
 # (Names of devices, NUL and AUX, cannot name files.)
@@ -108,8 +108,14 @@ hole() {  # index want-exit-code: HOLE's report
   why="exit code $code (want $2), the memory above $( ((intact)) && echo intact || echo "written over")"
   [ "$code" = "$2" ] && ((intact))
 }
+refusal() {  # index: the one line on standard error
+  why="standard error: $(od -c "$work/HOLE$1.ERR" 2>&1 | head -3)"
+  [ "$(cat "$work/HOLE$1.ERR" 2>/dev/null)" = $'Not enough free memory for QDOC.\r' ]
+}
 check "in ${holes[0]} paragraphs (less than its data): refused, error level 1, nothing written past them" hole 0 1
+check "in ${holes[0]} paragraphs: one line says why" refusal 0
 check "in ${holes[1]} paragraphs (less than data and stack): refused, error level 1, nothing written past them" hole 1 1
+check "in ${holes[1]} paragraphs: one line says why" refusal 1
 check "in ${holes[2]} paragraphs (less than 64 KB, enough): runs, exit code 0, nothing written past them" hole 2 0
 check "in ${holes[2]} paragraphs: Down, PageDown, Ctrl-C: the screen" screen_is HOLE2.BIN '\0P\0Q\003'
 

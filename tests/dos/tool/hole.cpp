@@ -4,7 +4,8 @@
 // it), with a block of HOLE's own right above it; then writes HOLE.TXT:
 // PROGRAM's exit code (FFFFh when DOS could not run it), and 1 when the
 // block above and its memory control record are as they were (0 when
-// PROGRAM wrote past its memory), as two 16-bit numbers. Bytes 6 to 15
+// PROGRAM wrote past its memory), as two 16-bit numbers; and HOLE.ERR:
+// what PROGRAM wrote to standard error. Bytes 6 to 15
 // of one paragraph changed are no damage: DOSBox's loader writes a
 // program's first stack frame there, at offsets FFF6h-FFFFh of a .COM's
 // segment however little memory it gave, before the program runs.
@@ -122,7 +123,14 @@ int main() {
     params[4] = static_cast<std::uint16_t>(psp);
     params[5] = 0x6C;
     params[6] = static_cast<std::uint16_t>(psp);
+    // Standard error to HOLE.ERR for the run (AH=45h, 46h: duplicates).
+    const unsigned err = tool::dos_call(0x3C00, 0, 0, reinterpret_cast<unsigned>("HOLE.ERR"));
+    const unsigned saved_err = tool::dos_call(0x4500, 2);
+    tool::dos_call(0x4600, err, 2);
     const bool ran = exec(name, params);
+    tool::dos_call(0x4600, saved_err, 2);
+    tool::dos_call(0x3E00, saved_err);
+    tool::dos_call(0x3E00, err);
     const unsigned code = ran ? tool::dos_call(0x4D00) & 0xFF : 0xFFFF;
 
     // The block above: its control record (at the paragraph below it:
