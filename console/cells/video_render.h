@@ -11,7 +11,8 @@ namespace console {
 
 // Video memory of the 80x25 text screen: cells row after row, each a
 // character in the low byte and an attribute (background * 16 +
-// foreground) in the high byte, as a 16-bit read at B800:0000 sees them.
+// foreground) in the high byte, as a 16-bit read at B800:0000 (B000:0000
+// on a monochrome adapter) sees them.
 class TextVideo {
 public:
     virtual ~TextVideo() = default;
@@ -23,11 +24,11 @@ public:
     // written. Video memory that can compare in place says so here; this
     // one reads the cells back and compares them.
     virtual void update(int at, int count, const std::uint16_t* cells);
-    // The words this video memory holds for cells from the first on that
-    // share its colours, at most count (at least 1), each attribute | the
-    // cell's character, into out; returns how many. The one loop that runs
-    // for every cell of a frame, so video memory on a slow machine may
-    // have a faster one.
+    // The words this video memory holds for the cells from the first on
+    // that share its colours, at most count (at least 1): each attribute
+    // (the run's, already in the high byte) | the cell's character, into
+    // out; returns how many. The one loop that runs for every cell a frame
+    // changes, so video memory on a slow machine may have a faster one.
     virtual int words_of_run(const Cell* cells, int count, unsigned attribute, std::uint16_t* out);
     // count cells from index from to index to; the ranges may overlap.
     virtual void move(int to, int from, int count) = 0;
