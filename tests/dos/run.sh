@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # QDOC.COM in DOSBox against the shared screen model: every screen of each
 # case (characters, attributes, cursor, mode) as the model has it after the
-# same codes, from redirected input headless, then typed keys under Xvfb.
+# same codes, from redirected input headless, then typed keys under Xvfb,
+# then what a real PC's BIOS and DOS ask of it (tests/dos/real_pc.sh).
 # Usage: tests/dos/run.sh [dos-build-dir] [unix-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -16,8 +17,8 @@ trap 'rm -f "$build_log"' EXIT
 build QDOC.COM cmake -S . -B "$dos" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DQDOC_WERROR=ON
 build QDOC.COM cmake --build "$dos" -j "$(nproc)"
 grep -h 'QDOC.COM:' "$build_log" || true
-build SCRDUMP.COM cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
-build SCRDUMP.COM cmake --build "$dos/tool"
+build "the tests' DOS tools" cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
+build "the tests' DOS tools" cmake --build "$dos/tool"
 build "the screen model's tool" cmake -S . -B "$unix" -DBUILD_TESTING=ON
 build "the screen model's tool" cmake --build "$unix" -j "$(nproc)" --target dos_model_screens
 model=$(cd "$unix" && pwd)/tests/dos/dos_model_screens
@@ -224,5 +225,7 @@ typed_exit_zero() {
   [ -f "$work/T4.BIN" ] && [ ! -s "$work/ET4.TXT" ]
 }
 check "typed keys: Esc leaves with exit code 0" typed_exit_zero
+
+source "$root/tests/dos/real_pc.sh"
 
 summary
