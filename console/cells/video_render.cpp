@@ -80,11 +80,7 @@ void VideoRenderer::render(Screen& screen, TextVideo& video) {
         if (rows >> (r - 1) & 1u) render_row(screen, video, r);
 
     const int col = screen.cursor_col(), row = screen.cursor_row();
-    if (cursor_known_ && col == cur_col_ && row == cur_row_) return;
-    video.set_cursor(col, row);
-    cursor_known_ = true;
-    cur_col_ = col;
-    cur_row_ = row;
+    if (cursor_.moves_to(col, row)) video.set_cursor(col, row);
 }
 
 }  // namespace console

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "console/frame_steps.h"
 #include "console/screen.h"
 
 namespace console {
@@ -53,8 +54,7 @@ private:
 
     std::uint8_t normal_;
     bool first_ = true;  // nothing known of video memory yet: every row is compared
-    bool cursor_known_ = false;
-    int cur_col_ = 0, cur_row_ = 0;
+    CursorPark cursor_;
 };
 
 }  // namespace console
