@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/need-packages.sh cmake g++ make pkg-config libgtest-dev libvterm-dev python3-pyte tmux groff-base
+tools/need-packages.sh cmake g++ make pkg-config libgtest-dev libvterm-dev python3-pyte nodejs tmux groff-base
 
 build=${1:-build}
 shift || true
+tests/xterm/install.sh "$build/xterm"  # xterm.js, the renderer tests' third emulator
 cmake -S . -B "$build" -DBUILD_TESTING=ON -DQDOC_REQUIRE_TESTS=ON "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"

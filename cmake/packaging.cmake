@@ -15,10 +15,15 @@ include(GNUInstallDirs)
 set(QDOC_MAINTAINER "Quillabentrox-doc maintainers <maintainers@quillabentrox.example>"
     CACHE STRING "The Maintainer field of the Debian package")
 
-install(TARGETS quillabentrox-doc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+if(QDOC_HOST STREQUAL web)  # the page, which a browser opens
+  install(FILES $<TARGET_FILE:quillabentrox-doc> DESTINATION ${CMAKE_INSTALL_DATADIR}/quillabentrox-doc/web
+          COMPONENT Runtime)
+else()
+  install(TARGETS quillabentrox-doc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+endif()
 # A stripped program (--strip, and both packages) loses the compilers'
 # .comment notes too, which strip keeps, as Debian's own packages do.
-if(QDOC_STRIP_OBJCOPY AND NOT WIN32 AND NOT APPLE)
+if(QDOC_STRIP_OBJCOPY AND NOT WIN32 AND NOT APPLE AND NOT QDOC_HOST STREQUAL web)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${QDOC_STRIP_OBJCOPY}\" --remove-section=.comment --remove-section=.note

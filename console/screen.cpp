@@ -2,7 +2,51 @@
 // noted so the renderer can replay them as terminal scrolls.
 #include "console/screen.h"
 
+#include <cstddef>
+
 namespace console {
+namespace {
+
+// n copies of fill from p on, four cells (twelve bytes) a step: a loop
+// of single cells costs several times more on a slow machine.
+void fill_cells(Cell* p, int n, Cell fill) {
+    unsigned char four[4 * sizeof(Cell)];
+    for (unsigned i = 0; i < sizeof four; i += sizeof(Cell)) __builtin_memcpy(four + i, &fill, sizeof(Cell));
+    std::uint32_t a, b, c;  // the twelve bytes as three stores
+    __builtin_memcpy(&a, four, 4);
+    __builtin_memcpy(&b, four + 4, 4);
+    __builtin_memcpy(&c, four + 8, 4);
+    for (; n >= 4; n -= 4, p += 4) {
+        auto* bytes = reinterpret_cast<unsigned char*>(p);
+        __builtin_memcpy(bytes, &a, 4);
+        __builtin_memcpy(bytes + 4, &b, 4);
+        __builtin_memcpy(bytes + 8, &c, 4);
+    }
+    for (; n > 0; --n) *p++ = fill;
+}
+
+// A cell's two colours, as one number (fg, then bg, in memory), stored at once.
+void set_colours(Cell* cell, std::uint16_t colours) {
+    static_assert(offsetof(Cell, bg) == offsetof(Cell, fg) + 1);
+    __builtin_memcpy(&cell->fg, &colours, 2);
+}
+
+// The characters of text from out on, until a new line, the end of the
+// text or last (not written); out is left after the last one written.
+// Its own function, so that the loop has the registers to itself.
+__attribute__((noinline)) const char* put_chars(Cell*& out, Cell* last, const char* text, std::uint16_t colours) {
+    Cell* o = out;
+    for (; o != last; ++o, ++text) {
+        const auto ch = static_cast<std::uint8_t>(*text);
+        if (ch <= '\n' && (ch == 0 || ch == '\n')) break;
+        o->ch = ch;
+        set_colours(o, colours);
+    }
+    out = o;
+    return text;
+}
+
+}  // namespace
 
 Screen::Screen() { set_mode(); }
 
@@ -32,15 +76,16 @@ void Screen::go_to(int col, int row) {
 }
 
 void Screen::clear() {
-    for (int r = win_top_; r <= win_bottom_; ++r)
-        for (int c = win_left_; c <= win_right_; ++c) cells_[r - 1][c - 1] = blank();
+    for (int r = win_top_; r <= win_bottom_; ++r) fill_cells(&cells_[r - 1][win_left_ - 1], win_right_ - win_left_ + 1, blank());
+    changed(win_top_, win_bottom_);
     cur_col_ = 1;
     cur_row_ = 1;
 }
 
 void Screen::clear_eol() {
-    int r = cursor_row();
-    for (int c = cursor_col(); c <= win_right_; ++c) cells_[r - 1][c - 1] = blank();
+    const int r = cursor_row(), c = cursor_col();
+    fill_cells(&cells_[r - 1][c - 1], win_right_ - c + 1, blank());
+    changed(r);
 }
 
 void Screen::line_feed() {
@@ -52,18 +97,31 @@ void Screen::line_feed() {
 }
 
 void Screen::write(const char* text) {
-    for (const char* p = text; *p; ++p) {
+    std::uint16_t colours;
+    const unsigned char both[2] = {fg_, bg_};
+    __builtin_memcpy(&colours, both, 2);
+    for (const char* p = text; *p;) {
         if (*p == '\n') {
             line_feed();
+            ++p;
             continue;
         }
-        cells_[cursor_row() - 1][cursor_col() - 1] = Cell{static_cast<std::uint8_t>(*p), fg_, bg_};
-        if (cursor_col() < win_right_) {
-            ++cur_col_;
-        } else {
-            cur_col_ = 1;
-            line_feed();
+        // The characters up to a new line or the window's last column, on
+        // the cursor's row; after the last column the cursor wraps.
+        const int r = cursor_row();
+        Cell* const line = cells_[r - 1].data();
+        Cell* out = line + cursor_col() - 1;
+        Cell* const last = line + win_right_ - 1;
+        changed(r);
+        p = put_chars(out, last, p, colours);
+        if (!*p || *p == '\n') {
+            cur_col_ = static_cast<int>(out - line) + 2 - win_left_;
+            continue;
         }
+        out->ch = static_cast<std::uint8_t>(*p++);
+        set_colours(out, colours);
+        cur_col_ = 1;
+        line_feed();
     }
 }
 
@@ -77,35 +135,49 @@ void Screen::set_bg(int colour) { bg_ = static_cast<std::uint8_t>(colour & 7); }
 
 void Screen::shift_rows(int top, int bottom, int count) {
     const Cell fill = blank();
+    const int left = win_left_ - 1, width = win_right_ - win_left_ + 1;
     shift_block(
         top, bottom, count,
         [&](int to, int from) {
-            for (int c = win_left_; c <= win_right_; ++c) cells_[to - 1][c - 1] = cells_[from - 1][c - 1];
+            __builtin_memcpy(&cells_[to - 1][left], &cells_[from - 1][left], static_cast<unsigned>(width) * sizeof(Cell));
         },
-        [&](int r) {
-            for (int c = win_left_; c <= win_right_; ++c) cells_[r - 1][c - 1] = fill;
-        });
-    note_shift(top, bottom, count);
+        [&](int r) { fill_cells(&cells_[r - 1][left], width, fill); });
+    const std::uint32_t block = rows_mask(top, bottom), was = changed_rows_;
+    const int n = count > 0 ? count : -count;
+    if (!note_shift(top, bottom, count)) {
+        // No move for a frame to replay: the rows are new to it, and all of
+        // them once the moves noted before are dropped.
+        changed_rows_ = shifts_lost_ ? ALL_ROWS : was | block;
+    } else if (n >= bottom - top + 1) {
+        changed_rows_ = was | block;
+    } else if (count > 0) {
+        // Rows that only moved are as a frame that replays the move finds
+        // them: their bits move with them; the rows opened are new.
+        changed_rows_ = (was & ~block) | ((was & block) >> n & block) | rows_mask(bottom - n + 1, bottom);
+    } else {
+        changed_rows_ = (was & ~block) | ((was & block) << n & block) | rows_mask(top, top + n - 1);
+    }
 }
 
-void Screen::note_shift(int top, int bottom, int count) {
+bool Screen::note_shift(int top, int bottom, int count) {
     // A terminal can only move whole lines, so a window narrower than the
     // screen leaves the move to the ordinary cell diff.
-    if (win_left_ != 1 || win_right_ != SCREEN_COLS || shifts_lost_) return;
+    if (win_left_ != 1 || win_right_ != SCREEN_COLS || shifts_lost_) return false;
     if (shift_count_ > 0) {
         RowShift& last = shifts_[shift_count_ - 1];
         if (last.top == top && last.bottom == bottom && last.fill == blank() &&
             (last.count > 0) == (count > 0)) {
             last.count += count;
-            return;
+            return true;
         }
     }
     if (shift_count_ == MAX_SHIFTS) {
         shifts_lost_ = true;
         shift_count_ = 0;
-        return;
+        return false;
     }
     shifts_[shift_count_++] = RowShift{top, bottom, count, blank()};
+    return true;
 }
 
 void Screen::take_shifts() {

@@ -91,11 +91,23 @@ public:
     bool shifts_lost() const { return shifts_lost_; }
     void take_shifts();
 
+    // The rows whose cells may have changed since take_changed_rows(), as
+    // bits (row r is bit r - 1), for a frame that replays the row moves
+    // above before it looks at them: a row that only moved keeps its bit
+    // (moved with it), so a renderer reads and compares only these rows.
+    // When the moves are lost, every row counts as changed.
+    static constexpr std::uint32_t ALL_ROWS = (1u << SCREEN_ROWS) - 1;
+    std::uint32_t changed_rows() const { return changed_rows_; }
+    void take_changed_rows() { changed_rows_ = 0; }
+
 private:
     Cell blank() const { return Cell{' ', fg_, bg_}; }
     void shift_rows(int top, int bottom, int count);
-    void note_shift(int top, int bottom, int count);
+    bool note_shift(int top, int bottom, int count);
     void line_feed();
+    void changed(int row) { changed_rows_ |= 1u << (row - 1); }
+    void changed(int top, int bottom) { changed_rows_ |= rows_mask(top, bottom); }
+    static std::uint32_t rows_mask(int top, int bottom) { return ALL_ROWS >> (SCREEN_ROWS - (bottom - top + 1)) << (top - 1); }
 
     std::array<std::array<Cell, SCREEN_COLS>, SCREEN_ROWS> cells_;
     int win_left_ = 1, win_top_ = 1, win_right_ = SCREEN_COLS, win_bottom_ = SCREEN_ROWS;
@@ -104,6 +116,7 @@ private:
     std::array<RowShift, MAX_SHIFTS> shifts_;
     int shift_count_ = 0;
     bool shifts_lost_ = false;
+    std::uint32_t changed_rows_ = ALL_ROWS;
 };
 
 }  // namespace console

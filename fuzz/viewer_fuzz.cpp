@@ -11,7 +11,7 @@
 //                      followed by a byte of its range is such a byte too
 // Bytes between markers arrive together, as one read at one time.
 //
-// The host's own loop (console/host.cpp) runs over a simulated terminal:
+// The input loop (console/input_loop.cpp) runs over a simulated terminal:
 // time passes only while the reader waits, each read arrives whole, and
 // once input is used up the input has ended. When the viewer leaves on
 // Esc with input left, the rest drives a new session (a new process on
@@ -126,7 +126,7 @@ public:
     // Every wait and poll starts here: between two key dispatches.
     void service() override {
         fuzz_checks::check_between_keys(console::con_screen());
-        CHECK(host.dropped() == 0);  // a code the queue could not take
+        CHECK(loop.dropped() == 0);  // a code the queue could not take
     }
 
     void show(console::Screen& screen) override { render(screen); }

@@ -1,7 +1,8 @@
-// The renderer against two emulators with different fill rules, libvterm
-// and pyte: after every frame of random console operations, and of the
-// reader's own walks, both must show exactly the model, on windows of the
-// frame's size and larger, through resizes and the too-small notice.
+// The renderer against three emulators with different fill rules,
+// libvterm, pyte and xterm.js: after every frame of random console
+// operations, and of the reader's own walks, each must show exactly the
+// model, on windows of the frame's size and larger, through resizes and
+// the too-small notice.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,12 +15,14 @@
 #include "tests/support/pyte_screen.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/xterm_screen.h"
 #include "viewer/viewer.h"
 
 using console::Renderer;
 using console::Screen;
 using test_support::PyteScreen;
 using test_support::VtermScreen;
+using test_support::XtermScreen;
 
 namespace {
 
@@ -65,10 +68,11 @@ void random_op(Screen& s, std::mt19937& rng) {
     }
 }
 
-// Empty when both emulators show the model; otherwise the first difference.
-std::string in_both(const VtermScreen& term, const PyteScreen& pyte, const Screen& model) {
+// Empty when every emulator shows the model; otherwise the first difference.
+std::string in_all(const VtermScreen& term, const PyteScreen& pyte, const XtermScreen& xterm, const Screen& model) {
     if (std::string why = test_support::differences(term, model); !why.empty()) return "libvterm: " + why;
     if (std::string why = test_support::differences(pyte, model); !why.empty()) return "pyte: " + why;
+    if (std::string why = test_support::differences(xterm, model); !why.empty()) return "xterm.js: " + why;
     return "";
 }
 
@@ -77,21 +81,24 @@ struct Rig {
     Renderer renderer;
     VtermScreen term;
     PyteScreen pyte;
+    XtermScreen xterm;
     std::string last;
 
-    Rig(int cols, int rows) : term(cols, rows), pyte(cols, rows) { renderer.set_size(cols, rows); }
+    Rig(int cols, int rows) : term(cols, rows), pyte(cols, rows), xterm(cols, rows) { renderer.set_size(cols, rows); }
     void frame() {
         last.clear();
         renderer.render(model, last);
         term.feed(last);
         pyte.feed(last);
+        xterm.feed(last);
     }
     void resize(int cols, int rows) {
         term.resize(cols, rows);
         pyte.resize(cols, rows);
+        xterm.resize(cols, rows);
         renderer.set_size(cols, rows);
     }
-    std::string differences() const { return in_both(term, pyte, model); }
+    std::string differences() const { return in_all(term, pyte, xterm, model); }
     // Empty when libvterm shows the too-small notice for its size, alone.
     std::string notice_difference() const {
         const std::vector<std::string> want = console::too_small_notice_rows(term.cols(), term.rows());
@@ -145,11 +152,13 @@ TEST_P(OnWindow, ReaderWalksShowExactlyTheModel) {
             }
         }
         PyteScreen pyte(cols, rows);
-        std::string first;  // the first difference, in either emulator
+        XtermScreen xterm(cols, rows);
+        std::string first;  // the first difference, in any emulator
         int frame = 0;
         backend.on_wait = [&](const Screen& s) {
             pyte.feed(backend.frames.back());
-            if (std::string why = in_both(backend.term, pyte, s); first.empty() && !why.empty())
+            xterm.feed(backend.frames.back());
+            if (std::string why = in_all(backend.term, pyte, xterm, s); first.empty() && !why.empty())
                 first = "frame " + std::to_string(frame) + ", " + why;
             ++frame;
         };

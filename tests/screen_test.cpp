@@ -2,6 +2,8 @@
 // window and colours, and the row moves it notes for the renderer.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 
 #include "console/screen.h"
@@ -191,4 +193,99 @@ TEST(Screen, NotesRowMovesOfFullWidthWindowsAndMergesRuns) {
     }
     EXPECT_TRUE(s.shifts_lost());
     EXPECT_EQ(s.shift_count(), 0);
+}
+
+// A frame that replays the noted row moves and then looks only at the
+// changed rows must find every other row as the model has it, whatever
+// the operations; and rows that only moved are not counted as changed.
+TEST(Screen, ChangedRowsAreAllAFrameThatReplaysTheMovesMustLookAt) {
+    using Rows = std::array<std::array<Cell, 80>, 25>;
+    auto model_rows = [](const Screen& s) {
+        Rows rows;
+        for (int r = 1; r <= 25; ++r)
+            for (int c = 1; c <= 80; ++c) rows[r - 1][c - 1] = s.at(c, r);
+        return rows;
+    };
+    std::mt19937 rng(22);
+    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+    Screen s;
+    Rows frame = model_rows(s);
+    s.take_shifts();
+    s.take_changed_rows();
+    int frames = 0, unchanged = 0;
+    for (int step = 0; step < 20000; ++step) {
+        switch (pick(0, 9)) {
+            case 0: {
+                const int left = pick(1, 80), top = pick(1, 25);
+                s.window(pick(0, 3) ? 1 : left, top, pick(0, 3) ? 80 : pick(left, 80), pick(top, 25));
+                break;
+            }
+            case 1: s.go_to(pick(1, 80), pick(1, 25)); break;
+            case 2: s.write(std::string(static_cast<std::size_t>(pick(1, 100)), static_cast<char>(pick('a', 'z'))).c_str()); break;
+            case 3: s.write("ab\ncd\n\nef"); break;
+            case 4: s.clear_eol(); break;
+            case 5: if (pick(0, 20) == 0) s.clear(); break;
+            case 6: s.insert_row(); break;
+            case 7: s.delete_row(); break;
+            case 8: s.set_fg(pick(0, 15)); s.set_bg(pick(0, 7)); break;
+            default: {
+                ++frames;
+                if (!s.shifts_lost())
+                    for (int i = 0; i < s.shift_count(); ++i) {
+                        const console::RowShift& m = s.shift(i);
+                        const Rows was = frame;
+                        console::shift_block(
+                            m.top, m.bottom, m.count, [&](int to, int from) { frame[to - 1] = was[from - 1]; },
+                            [&](int r) { frame[r - 1].fill(m.fill); });
+                    }
+                const Rows now = model_rows(s);
+                for (int r = 1; r <= 25; ++r) {
+                    if (s.changed_rows() >> (r - 1) & 1u) continue;
+                    ++unchanged;
+                    ASSERT_EQ(frame[r - 1], now[r - 1]) << "row " << r << " at step " << step;
+                }
+                frame = now;
+                s.take_shifts();
+                s.take_changed_rows();
+            }
+        }
+    }
+    EXPECT_GT(frames, 1000);
+    EXPECT_GT(unchanged, 1000);  // the check above looked at rows
+}
+
+TEST(Screen, OnlyTheRowsAnOperationWritesCountAsChanged) {
+    const struct {
+        const char* name;
+        void (*ops)(Screen&);
+        std::uint32_t rows;
+    } cases[] = {
+        {"moves and colours", [](Screen& s) { s.go_to(5, 5); s.set_fg(3); s.window(1, 1, 80, 24); }, 0},
+        {"a write on row 3", [](Screen& s) { s.go_to(4, 3); s.write("x"); }, 1u << 2},
+        {"a write past the edge", [](Screen& s) { s.go_to(80, 3); s.write("xy"); }, 3u << 2},
+        {"clear to the end of row 7", [](Screen& s) { s.go_to(1, 7); s.clear_eol(); }, 1u << 6},
+        {"a clear in rows 2 to 4", [](Screen& s) { s.window(1, 2, 80, 4); s.clear(); }, 7u << 1},
+        // The rows below row 2 only moved up: the one row opened is new.
+        {"a one-row move", [](Screen& s) { s.window(1, 1, 80, 24); s.go_to(1, 2); s.delete_row(); }, 1u << 23},
+        {"a move down", [](Screen& s) { s.window(1, 1, 80, 24); s.go_to(1, 2); s.insert_row(); }, 1u << 1},
+        // A narrow window's move is no line move a frame can replay.
+        {"a move in a narrow window", [](Screen& s) { s.window(2, 5, 79, 6); s.delete_row(); }, 3u << 4},
+    };
+    for (const auto& c : cases) {
+        Screen s;
+        EXPECT_EQ(s.changed_rows(), Screen::ALL_ROWS) << c.name;  // a new model: nothing is known shown
+        s.take_changed_rows();
+        s.take_shifts();
+        c.ops(s);
+        EXPECT_EQ(s.changed_rows(), c.rows) << c.name;
+    }
+    // A row written and then moved keeps its bit, on the row it moved to.
+    Screen s;
+    s.take_changed_rows();
+    s.go_to(1, 10);
+    s.write("x");
+    s.window(1, 1, 80, 24);
+    s.go_to(1, 2);
+    s.delete_row();
+    EXPECT_EQ(s.changed_rows(), (1u << 8) | (1u << 23));
 }

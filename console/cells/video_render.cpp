@@ -2,13 +2,58 @@
 // second copy of the screen, and only what changed costs a write.
 #include "console/cells/video_render.h"
 
+#include <cstddef>
+
 #include "console/cells/attribute.h"
 
 namespace console {
 
-std::uint16_t VideoRenderer::cell_of(const Cell& cell) const {
-    // The character as it is: the adapter shows every code page 437 glyph.
-    return static_cast<std::uint16_t>(attribute_of(cell, normal_) << 8 | cell.ch);
+namespace {
+
+// A cell's two colour bytes as one number, read at once.
+unsigned colours_of(const Cell* cell) {
+    std::uint16_t both;
+    __builtin_memcpy(&both, &cell->fg, sizeof both);
+    static_assert(offsetof(Cell, bg) == offsetof(Cell, fg) + 1);
+    return both;
+}
+
+}  // namespace
+
+int TextVideo::words_of_run(const Cell* cells, int count, unsigned attribute, std::uint16_t* out) {
+    const unsigned colours = colours_of(cells);
+    int n = 0;
+    do {
+        out[n] = static_cast<std::uint16_t>(attribute | cells[n].ch);
+    } while (++n < count && colours_of(cells + n) == colours);
+    return n;
+}
+
+void TextVideo::update(int at, int count, const std::uint16_t* cells) {
+    std::uint16_t shown[SCREEN_COLS];
+    read(at, count, shown);
+    int first = 0, last = count - 1;
+    while (first < count && cells[first] == shown[first]) ++first;
+    if (first == count) return;
+    while (cells[last] == shown[last]) --last;
+    write(at + first, last - first + 1, cells + first);
+}
+
+void VideoRenderer::render_row(const Screen& screen, TextVideo& video, int r) {
+    std::uint16_t wanted[SCREEN_COLS];
+    // The row as video memory should hold it, a run of cells in the same
+    // colours at a time: the attribute is worked out once a run. The
+    // character goes as it is: the adapter shows every code page 437 glyph.
+    const Cell* cell = &screen.at(1, r);
+    const Cell* const end = cell + SCREEN_COLS;
+    std::uint16_t* out = wanted;
+    do {
+        const unsigned attribute = static_cast<unsigned>(attribute_of(*cell, normal_)) << 8;
+        const int n = video.words_of_run(cell, static_cast<int>(end - cell), attribute, out);
+        cell += n;
+        out += n;
+    } while (cell != end);
+    video.update((r - 1) * SCREEN_COLS, SCREEN_COLS, wanted);
 }
 
 void VideoRenderer::render(Screen& screen, TextVideo& video) {
@@ -25,27 +70,17 @@ void VideoRenderer::render(Screen& screen, TextVideo& video) {
         }
     }
     screen.take_shifts();
-
-    std::uint16_t shown[SCREEN_COLS], wanted[SCREEN_COLS];
-    for (int r = 1; r <= SCREEN_ROWS; ++r) {
-        const int at = (r - 1) * SCREEN_COLS;
-        video.read(at, SCREEN_COLS, shown);
-        int first = -1, last = -1;
-        for (int c = 0; c < SCREEN_COLS; ++c) {
-            wanted[c] = cell_of(screen.at(c + 1, r));
-            if (wanted[c] == shown[c]) continue;
-            if (first < 0) first = c;
-            last = c;
-        }
-        if (first >= 0) video.write(at + first, last - first + 1, wanted + first);
-    }
+    // Only the rows the model changed can differ from video memory, which
+    // holds the last frame with the moves above replayed; the first frame
+    // finds whatever the screen held.
+    const std::uint32_t rows = first_ ? Screen::ALL_ROWS : screen.changed_rows();
+    screen.take_changed_rows();
+    first_ = false;
+    for (int r = 1; r <= SCREEN_ROWS; ++r)
+        if (rows >> (r - 1) & 1u) render_row(screen, video, r);
 
     const int col = screen.cursor_col(), row = screen.cursor_row();
-    if (cursor_known_ && col == cur_col_ && row == cur_row_) return;
-    video.set_cursor(col, row);
-    cursor_known_ = true;
-    cur_col_ = col;
-    cur_row_ = row;
+    if (cursor_.moves_to(col, row)) video.set_cursor(col, row);
 }
 
 }  // namespace console

@@ -1,13 +1,15 @@
-// The DOS host's only contact with the machine: video memory at B800h, the
-// video BIOS (int 10h) and DOS (int 21h), each in a few lines of assembly.
-#include "console/host.h"
+// The DOS host's contact with the machine: video memory (at B800h, or at
+// B000h on a monochrome adapter), the video BIOS (int 10h), the keyboard
+// (console/dos/keyboard) and DOS (int 21h), each in a few lines of assembly.
+#include "console/dos/calls.h"
 #include "console/dos/dos_host.h"
+#include "console/dos/keyboard.h"
 #include "console/host.h"
 
 namespace console {
 namespace {
 
-constexpr unsigned VIDEO_SEGMENT = 0xB800;
+using dos::Regs;
 
 // n words from from_seg:from to to_seg:to with rep movsw (SI, DI, CX:
 // 16-bit here, which is all a .COM's offsets need), from the last word back
@@ -22,6 +24,22 @@ void move_words(unsigned from_seg, unsigned from, unsigned to_seg, unsigned to, 
         : "cc", "memory");
 }
 
+// How many of the n words at ds:from equal those at seg:to, counted from
+// the first (or, backward, from the last) up to the first that differs:
+// repe cmpsw, which compares in place without a copy.
+unsigned same_words(unsigned from, unsigned seg, unsigned to, unsigned n, bool backward) {
+    if (n == 0) return 0;
+    unsigned left = n;
+    unsigned char differ;
+    asm volatile(
+        "pushw %%es\n\tmov %w4, %%es\n\t"
+        "test %5, %5\n\tjz 1f\n\tstd\n1:\trepe cmpsw\n\tsetne %3\n\tcld\n\tpopw %%es"
+        : "+S"(from), "+D"(to), "+c"(left), "=qm"(differ)
+        : "r"(seg), "r"(static_cast<unsigned>(backward))
+        : "cc", "memory");
+    return differ ? n - (left & 0xFFFF) - 1 : n;
+}
+
 // The program's own segment: a .COM has one for code, data and stack.
 unsigned own_segment() {
     unsigned seg;
@@ -33,13 +51,38 @@ unsigned offset_of(const void* p) { return reinterpret_cast<unsigned>(p); }
 
 class BiosVideo final : public TextVideo {
 public:
+    void use_segment(unsigned segment) { segment_ = segment; }
+
     void read(int at, int count, std::uint16_t* out) override {
-        move_words(VIDEO_SEGMENT, static_cast<unsigned>(at) * 2, own_segment(), offset_of(out),
-                   static_cast<unsigned>(count), false);
+        move_words(segment_, static_cast<unsigned>(at) * 2, own_segment(), offset_of(out), static_cast<unsigned>(count),
+                   false);
     }
     void write(int at, int count, const std::uint16_t* cells) override {
-        move_words(own_segment(), offset_of(cells), VIDEO_SEGMENT, static_cast<unsigned>(at) * 2,
-                   static_cast<unsigned>(count), false);
+        move_words(own_segment(), offset_of(cells), segment_, static_cast<unsigned>(at) * 2, static_cast<unsigned>(count),
+                   false);
+    }
+    void update(int at, int count, const std::uint16_t* cells) override {
+        // Compared in place, from each end; only the span between written.
+        const unsigned n = static_cast<unsigned>(count), src = offset_of(cells), dst = static_cast<unsigned>(at) * 2;
+        const unsigned head = same_words(src, segment_, dst, n, false);
+        if (head == n) return;
+        const unsigned tail = same_words(src + 2 * (n - 1), segment_, dst + 2 * (n - 1), n - head, true);
+        move_words(own_segment(), src + 2 * head, segment_, dst + 2 * head, n - head - tail, false);
+    }
+    int words_of_run(const Cell* cells, int count, unsigned attribute, std::uint16_t* out) override {
+        // Five instructions a cell: the character under the attribute in
+        // AH, stored; on while cells are left (CX) and the next cell's two
+        // colour bytes equal the first's (DX). The last compare may read
+        // two bytes past the row: still the screen model's own memory.
+        unsigned colours;
+        __builtin_memcpy(&colours, &cells->fg, 2);
+        colours &= 0xFFFF;
+        unsigned si = offset_of(cells), di = offset_of(out), left = static_cast<unsigned>(count);
+        asm volatile("1:\tmovb (%%si), %%al\n\tstosw\n\taddw $3, %%si\n\tcmpw 1(%%si), %%dx\n\tloope 1b"
+                     : "+S"(si), "+D"(di), "+c"(left), "+a"(attribute)
+                     : "d"(colours)
+                     : "cc", "memory");
+        return count - static_cast<int>(left & 0xFFFF);
     }
     void move(int to, int from, int count) override {
         unsigned src = static_cast<unsigned>(from) * 2, dst = static_cast<unsigned>(to) * 2;
@@ -49,55 +92,42 @@ public:
             src += 2 * (n - 1);
             dst += 2 * (n - 1);
         }
-        move_words(VIDEO_SEGMENT, src, VIDEO_SEGMENT, dst, n, backward);
+        move_words(segment_, src, segment_, dst, n, backward);
     }
     void set_cursor(int col, int row) override {
         // AH=02h: so that the BIOS data area agrees with the screen.
-        const unsigned pos = static_cast<unsigned>((row - 1) << 8 | (col - 1));
-        asm volatile("int $0x10" : : "a"(0x0200u), "b"(0u), "d"(pos) : "cc", "memory");
+        dos::bios_video(0x0200, 0, static_cast<unsigned>((row - 1) << 8 | (col - 1)));
     }
+
+private:
+    unsigned segment_ = 0xB800;
 };
 
 class DosServices final : public DosInput {
 public:
-    bool is_device() override {
-        unsigned info, ax = 0x4400;
-        asm volatile("int $0x21" : "+a"(ax), "=d"(info) : "b"(0u) : "cc", "memory");
-        return (info & 0x80) != 0;
+    int device_info() override {
+        const Regs r = dos::dos(0x4400, 0);
+        return r.carry ? -1 : static_cast<int>(r.dx & 0xFFFF);
     }
-    bool code_waiting() override {
-        unsigned ax = 0x0B00;
-        asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
-        return (ax & 0xFF) != 0;
-    }
-    std::uint8_t read_code() override {
-        unsigned ax = 0x0800;
-        asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
-        return static_cast<std::uint8_t>(ax);
-    }
+    bool code_waiting() override { return keyboard_.code_waiting(); }
+    std::uint8_t read_code() override { return keyboard_.read_code(); }
     int read_file(std::uint8_t* buf, int size) override {
-        unsigned ax = 0x3F00;
-        unsigned char failed;
-        asm volatile("int $0x21\n\tsetc %1"
-                     : "+a"(ax), "=qm"(failed)
-                     : "b"(0u), "c"(static_cast<unsigned>(size)), "d"(reinterpret_cast<unsigned>(buf))
-                     : "cc", "memory");
-        return failed ? 0 : static_cast<int>(ax & 0xFFFF);
+        const Regs r = dos::dos(0x3F00, 0, static_cast<unsigned>(size), offset_of(buf));
+        return r.carry ? 0 : static_cast<int>(r.ax & 0xFFFF);
     }
+    bool break_requested() override { return dos::take_break(); }
     void interrupt() override {
-        asm volatile("int $0x21" : : "a"(0x4C00u));
+        dos::unhook_breaks();
+        dos::dos(0x4C00);
         __builtin_unreachable();
     }
+
+private:
+    dos::Keyboard keyboard_;
 };
 
 // The attribute of the cell under the cursor, before the mode set clears it.
-std::uint8_t attribute_at_cursor() {
-    unsigned ax = 0x0800;
-    asm volatile("int $0x10" : "+a"(ax) : "b"(0u) : "cc", "memory");
-    return static_cast<std::uint8_t>(ax >> 8);
-}
-
-void set_mode_2() { asm volatile("int $0x10" : : "a"(0x0002u) : "cc", "memory"); }
+std::uint8_t attribute_at_cursor() { return static_cast<std::uint8_t>(dos::bios_video(0x0800).ax >> 8); }
 
 BiosVideo video;
 DosServices input;
@@ -107,7 +137,18 @@ DosHost* the_host = nullptr;
 
 void host_open() {
     const std::uint8_t normal = attribute_at_cursor();
-    set_mode_2();
+    // A monochrome adapter (MDA, Hercules, EGA on a monochrome display) has
+    // only mode 7, its text at B000h with the attributes that matter here
+    // (07h, 70h) meaning what they mean in colour; everything else gets
+    // 80x25 colour text, a VGA in mode 7 too when its display is colour
+    // (AX=1A00h: AL=1Ah where the call exists, BL the active display).
+    const Regs display = dos::bios_video(0x1A00);
+    const unsigned code = display.bx & 0xFF;
+    const bool colour_vga = (display.ax & 0xFF) == 0x1A && code != 0x01 && code != 0x07 && code != 0x0B;
+    const bool mono = (dos::bios_video(0x0F00).ax & 0x7F) == 7 && !colour_vga;  // AH=0Fh: the mode
+    video.use_segment(mono ? 0xB000 : 0xB800);
+    dos::bios_video(mono ? 0x0007 : 0x0002);
+    dos::hook_breaks();
     static DosHost dos(input, video, con_screen(), normal);
     static InputLoop loop(dos);
     the_host = &dos;
@@ -117,6 +158,7 @@ void host_open() {
 void host_close() {
     // The mode stays as the reader set it; only the last frame is due.
     if (the_host) the_host->show(con_screen());
+    dos::unhook_breaks();
 }
 
 }  // namespace console

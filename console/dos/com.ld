@@ -30,6 +30,9 @@ SECTIONS
 }
 
 /* The stack gets what is left; the host loop and a frame's diff need a
-   few hundred bytes of it, the rest is margin. */
+   few hundred bytes of it, the rest is margin. The start refuses to run
+   in less memory than the program and that much stack. */
+__stack_min = 2048;
+__paragraphs_needed = (_end + __stack_min + 15) / 16;
 ASSERT(__file_end - 0x100 <= 65280, "QDOC.COM would be larger than a .COM can be")
-ASSERT(_end <= 0x10000 - 2048, "less than 2 KB would be left for the stack")
+ASSERT(_end <= 0x10000 - __stack_min, "less than 2 KB would be left for the stack")

@@ -1,16 +1,16 @@
-// Reading DOS standard input: the console device through the key services,
-// one key at a time, a redirected file through reads that tell its end.
-// Each code is queued as DOS gives it, so an extended key is 0 then its
-// scan code, as everywhere.
+// Reading the keys: the keyboard when standard input is the console, else
+// standard input through reads that tell its end. Each code is queued as
+// DOS gives it, so an extended key is 0 then its scan code, as everywhere.
 #include "console/dos/dos_host.h"
 
 namespace console {
 
 bool DosHost::take(std::uint8_t code, Arrival& in) {
-    // A 3 after a 0 is the scan code of Ctrl-2, not Ctrl-C. Some DOSes
-    // (DOSBox) hand Ctrl-C over as a plain code instead of ending the
-    // program; it ends here as DOS would have ended it, once the codes
-    // that came before it have been taken, at the reader's next read.
+    // A 3 after a 0 is the scan code of Ctrl-2, not Ctrl-C. The keyboard
+    // gives Ctrl-C and Ctrl-Break as a 3 (the key services that check for
+    // a break, which would write ^C over the frame, are not used); a file
+    // may hold one. It ends the program as DOS would, once the codes that
+    // came before it have been taken, at the reader's next read.
     if (code == CTRL_C_CODE && !after_zero_) {
         interrupted_ = true;
         return false;
@@ -29,9 +29,14 @@ bool DosHost::read(int timeout_ms, Arrival& in) {
     if (ended_) return false;
     // Room for a whole extended key is kept: its two codes come together.
     auto has_room = [&] { return in.codes.size() + 2 <= in.room || (after_zero_ && in.codes.size() < in.room); };
-    if (!device_) {
+    if (source_ == Source::file) {
         // A file never makes the reader wait; its end is a read of nothing
-        // (the key services would give its last byte again for ever).
+        // (the key services would give its last byte again for ever). A
+        // Ctrl-Break typed meanwhile ends the program at the next read.
+        if (input_.break_requested()) {
+            interrupted_ = true;
+            return true;
+        }
         std::uint8_t buf[64];
         while (has_room()) {
             int want = static_cast<int>(in.room - in.codes.size()) - 1;

@@ -5,14 +5,58 @@
 int main(int argc, char** argv);
 
 // DOS starts a .COM at 100h with CS = DS = ES = SS and SP near the top of
-// the segment. The compiled code is 32-bit code with 16-bit prefixes: it
-// addresses the stack through ESP and returns with a 32-bit retl.
+// the segment. Up to the 386 check the code is 8086 code, which every x86
+// runs; then the memory check, before anything is written: DOS may give a
+// .COM less than 64 KB, and the stack then starts above what it gave. SP
+// goes to the top of the memory given (at most the segment's). The
+// compiled code is 32-bit code with 16-bit prefixes: it addresses the
+// stack through ESP and returns with a 32-bit retl.
 asm(R"(
     .pushsection .text.start, "ax"
     .code16
     .globl _start
 _start:
     cld
+    # An 8086 or 80186 keeps FLAGS bits 12-15 set, a 286 in real mode keeps
+    # them clear; only a 386 or later lets bits 12-14 be set.
+    pushf
+    pop %cx
+    mov %cx, %ax
+    and $0x0FFF, %ax
+    push %ax
+    popf
+    pushf
+    pop %ax
+    and $0xF000, %ax
+    cmp $0xF000, %ax
+    je .Lold_cpu
+    mov %cx, %ax
+    or $0x7000, %ax
+    push %ax
+    popf
+    pushf
+    pop %ax
+    push %cx
+    popf
+    test $0x7000, %ax
+    jz .Lold_cpu
+    # The memory DOS gave: from this segment to the paragraph at PSP 02h.
+    mov 0x02, %ax
+    mov %cs, %bx
+    sub %bx, %ax
+    jb .Lno_memory
+    cmp $0x1000, %ax
+    jb 1f
+    mov $0x1000, %ax
+1:  mov %ax, %bx
+    mov $4, %cl
+    shl %cl, %bx
+    mov %bx, %sp            # 0 for the whole segment: the first push goes to FFFEh
+    cmp $__paragraphs_needed, %ax
+    jb .Lno_memory
+    .globl __start_8086_end
+__start_8086_end:
+    .code16gcc
     movzwl %sp, %esp
     movw $__bss_start, %di
     movw $_end, %cx
@@ -30,41 +74,64 @@ _start:
     calll main              # main(0, nullptr): the command line is not read
     movb $0x4C, %ah
     int $0x21
+    .code16
+    # One line on standard error (AH=40h, handle 2), then error level 1.
+    .globl __start_refusals
+__start_refusals:
+.Lold_cpu:
+    mov $.Lcpu_text, %dx
+    mov $.Lcpu_end - .Lcpu_text, %cx
+    jmp 3f
+.Lno_memory:
+    mov $.Lmemory_text, %dx
+    mov $.Lmemory_end - .Lmemory_text, %cx
+3:  mov $2, %bx
+    mov $0x40, %ah
+    int $0x21
+    mov $0x4C01, %ax
+    int $0x21
+    .globl __start_refusals_end
+__start_refusals_end:
+.Lcpu_text:
+    .ascii "QDOC needs a 386 or later.\r\n"
+.Lcpu_end:
+.Lmemory_text:
+    .ascii "Not enough free memory for QDOC.\r\n"
+.Lmemory_end:
     .code16gcc
     .popsection
 )");
 
 extern "C" {
 
-// What the compiler may call for block copies and fills. Written so that
-// it cannot turn them back into calls of themselves.
-#define QDOC_NO_LIBCALLS __attribute__((optimize("no-tree-loop-distribute-patterns")))
-
-QDOC_NO_LIBCALLS void* memcpy(void* to, const void* from, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    while (n--) *d++ = *s++;
+// What the compiler may call for block copies and fills, as string
+// instructions (ES is DS in a .COM, and the direction flag is kept clear):
+// a copy moves four bytes a step. 16-bit offsets are all a .COM has.
+void* memcpy(void* to, const void* from, std::size_t n) {
+    unsigned d = reinterpret_cast<unsigned>(to), s = reinterpret_cast<unsigned>(from), longs = n >> 2;
+    asm volatile("rep movsl\n\tmovl %3, %%ecx\n\trep movsb"
+                 : "+D"(d), "+S"(s), "+c"(longs)
+                 : "r"(static_cast<unsigned>(n & 3))
+                 : "memory");
     return to;
 }
 
-QDOC_NO_LIBCALLS void* memmove(void* to, const void* from, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    if (d < s) {
-        while (n--) *d++ = *s++;
-    } else {
-        while (n--) d[n] = s[n];
-    }
+void* memmove(void* to, const void* from, std::size_t n) {
+    if (to <= from || static_cast<const char*>(from) + n <= static_cast<char*>(to)) return memcpy(to, from, n);
+    // Overlapping with the destination above: from the last byte back.
+    unsigned d = reinterpret_cast<unsigned>(to) + n - 1, s = reinterpret_cast<unsigned>(from) + n - 1, count = n;
+    asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(count) : : "memory", "cc");
     return to;
 }
 
-QDOC_NO_LIBCALLS void* memset(void* to, int value, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(to);
-    while (n--) *d++ = static_cast<unsigned char>(value);
+void* memset(void* to, int value, std::size_t n) {
+    unsigned d = reinterpret_cast<unsigned>(to), count = n;
+    asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
     return to;
 }
 
-QDOC_NO_LIBCALLS int memcmp(const void* a, const void* b, std::size_t n) {
+// A loop the compiler cannot turn back into a call of itself.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) int memcmp(const void* a, const void* b, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(a);
     const auto* q = static_cast<const unsigned char*>(b);
     for (; n--; ++p, ++q)

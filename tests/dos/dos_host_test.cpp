@@ -77,7 +77,7 @@ class FakeDos final : public DosInput {
 public:
     explicit FakeDos(FakeVideo& video) : video_(video) {}
 
-    bool is_device() override { return device; }
+    int device_info() override { return device ? 0x80D3 : 0x0002; }  // the console, or a file on drive C
     bool code_waiting() override { return !typed_.empty(); }
     std::uint8_t read_code() override {
         if (typed_.empty()) {
@@ -97,6 +97,7 @@ public:
         file_pos_ += static_cast<std::size_t>(n);
         return n;
     }
+    bool break_requested() override { return breaks > 0 && file_pos_ >= break_after && (--breaks, true); }
     void interrupt() override { ++interrupts; }
     // The codes still in the keyboard buffer, for the next program.
     Codes left() const { return Codes(typed_.begin(), typed_.end()); }
@@ -114,6 +115,8 @@ public:
     std::vector<std::vector<Call>> frames;  // the calls of each frame shown before a wait
     std::function<void()> on_wait;
     int interrupts = 0;
+    int breaks = 0;                // Ctrl-Breaks to come, once break_after bytes of the file are read
+    std::size_t break_after = 0;
 
 private:
     FakeVideo& video_;
@@ -362,6 +365,96 @@ TEST(DosKeys, CtrlCEndsOnceTheCodesBeforeItAreTakenAndCtrl2DoesNot) {
             EXPECT_EQ(dos.interrupts, c.interrupts) << (device ? "typed" : "redirected");
         }
     }
+}
+
+// Only the console's input device is the keyboard; NUL has nothing to
+// read, at once; AUX or a file is read as a file, whose end reads as Esc.
+TEST(DosKeys, OnlyTheConsoleIsTheKeyboardAndNulIsEmpty) {
+    using console::Source;
+    const struct {
+        const char* what;
+        int info;  // int 21h AX=4400h's device information
+        Source source;
+    } cases[] = {
+        {"CON", 0x80D3, Source::keyboard},   {"NUL", 0x8084, Source::empty}, {"AUX", 0x80C0, Source::file},
+        {"a device at its end", 0x8080, Source::empty}, {"a file", 0x0002, Source::file},
+        {"a failed call", -1, Source::file},
+    };
+    for (const auto& c : cases) EXPECT_EQ(console::source_of(c.info), c.source) << c.what;
+
+    // NUL as DosHost reads it: nothing, so the reader leaves at its first wait.
+    class Nul final : public DosInput {
+    public:
+        int device_info() override { return 0x8084; }
+        bool code_waiting() override { return true; }  // the key services on NUL: "waiting", for ever
+        std::uint8_t read_code() override {
+            ++reads;
+            return 0;
+        }
+        bool break_requested() override { return false; }
+        int read_file(std::uint8_t* buf, int size) override {  // zeros for ever, as DOSBox gives
+            ++reads;
+            for (int i = 0; i < size; ++i) buf[i] = 0;
+            return size;
+        }
+        void interrupt() override {}
+        int reads = 0;
+    } nul;
+    FakeVideo video;
+    DosHost io(nul, video, console::con_screen(), 0x07);
+    Arrival in;
+    in.room = 64;
+    EXPECT_FALSE(io.read(-1, in));
+    EXPECT_TRUE(in.codes.empty());
+    EXPECT_EQ(nul.reads, 0);
+}
+
+TEST(DosKeys, BiosKeysGiveTheCodesDosGives) {
+    const struct {
+        const char* what;
+        unsigned key;  // int 16h: scan code high, character low
+        Codes codes;
+    } cases[] = {
+        {"x", 0x2D78, {'x'}},
+        {"Esc", 0x011B, {27}},
+        {"Enter", 0x1C0D, {13}},
+        {"Ctrl-C", 0x2E03, {3}},
+        {"Ctrl-Break's 0000h", 0x0000, {3}},
+        {"Down", 0x5000, {0, 80}},
+        {"grey PageDown", 0x51E0, {0, 81}},
+        {"F11", 0x8500, {0, 133}},
+        {"Alt-X", 0x2D00, {0, 45}},
+        {"Ctrl-2", 0x0300, {0, 3}},
+        {"the character E0h from Alt and the keypad", 0x00E0, {0xE0}},
+        {"Alt and the keypad: 7", 0x0007, {7}},
+    };
+    for (const auto& c : cases) {
+        const console::KeyCodes k = console::codes_of_key(c.key);
+        Codes got{k.first};
+        if (k.second) got.push_back(k.second);
+        EXPECT_EQ(got, c.codes) << c.what;
+    }
+}
+
+// A Ctrl-Break typed while a redirected file is read: the codes read
+// before it are taken, then the program ends with the frame kept.
+TEST(DosKeys, CtrlBreakEndsARedirectedFile) {
+    FakeVideo video;
+    FakeDos dos(video);
+    dos.give({0, 81, 0, 80, 0, 81}, false);
+    dos.chunk = 2;
+    dos.breaks = 1;
+    dos.break_after = 4;
+    DosHost io(dos, video, console::con_screen(), 0x07);
+    Codes got;
+    for (int i = 0; i < 6 && dos.interrupts == 0; ++i) {
+        Arrival in;
+        in.room = 2;
+        io.read(-1, in);
+        got.insert(got.end(), in.codes.begin(), in.codes.end());
+    }
+    EXPECT_EQ(got, (Codes{0, 81, 0, 80}));
+    EXPECT_EQ(dos.interrupts, 1);
 }
 
 // What is typed behind Esc stays in the keyboard buffer for the next

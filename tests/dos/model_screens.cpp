@@ -1,9 +1,10 @@
 // The screen the DOS tests expect after a run, from the shared viewer and
 // screen model (as the Unix build has them) with the run's codes: the
 // frame at a Ctrl-C (code 3, not after a 0), or the last one at the end.
-// Usage: dos_model_screens KEYS-FILE NORMAL-ATTRIBUTE(hex) OUT-FILE
+// Usage: dos_model_screens KEYS-FILE NORMAL-ATTRIBUTE(hex) OUT-FILE [MODE]
 // OUT-FILE takes what SCRDUMP writes: 80x25 character-attribute pairs,
-// the cursor's column and row from 0, and the mode (2).
+// the cursor's column and row from 0, and the mode (2, or MODE: 7 on a
+// monochrome adapter).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,7 @@ namespace {
 std::vector<unsigned char> keys;
 std::size_t next_key = 0;
 unsigned normal = 0x07;
+unsigned mode = 2;
 const char* out_path = nullptr;
 
 void write_screen(const console::Screen& s) {
@@ -35,7 +37,7 @@ void write_screen(const console::Screen& s) {
         }
     out += static_cast<char>(s.cursor_col() - 1);
     out += static_cast<char>(s.cursor_row() - 1);
-    out += static_cast<char>(2);
+    out += static_cast<char>(mode);
     std::ofstream(out_path, std::ios::binary) << out;
 }
 
@@ -65,14 +67,15 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s KEYS-FILE NORMAL-ATTRIBUTE OUT-FILE\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s KEYS-FILE NORMAL-ATTRIBUTE OUT-FILE [MODE]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
     keys.assign(std::istreambuf_iterator<char>(in), {});
     normal = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 16)) & 0x7F;
     out_path = argv[3];
+    if (argc == 5) mode = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
     FileCodes io;
     console::InputLoop loop(io);
     console::con_attach(&loop);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # QDOC.COM in DOSBox against the shared screen model: every screen of each
 # case (characters, attributes, cursor, mode) as the model has it after the
-# same codes, from redirected input headless, then typed keys under Xvfb.
+# same codes, from redirected input headless, then typed keys under Xvfb,
+# then what a real PC's BIOS and DOS ask of it (tests/dos/real_pc.sh).
 # Usage: tests/dos/run.sh [dos-build-dir] [unix-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,22 +12,13 @@ tools/need-packages.sh dosbox xvfb xdotool g++-multilib binutils cmake g++ make 
 
 dos=${1:-build-dos}
 unix=${2:-build}
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-build() {  # what: runs the rest, showing its output only when it fails
-  local what=$1
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "FAIL building $what" >&2
-    exit 1
-  fi
-}
+source "$root/tests/support/checks.sh"
+trap 'rm -f "$build_log"' EXIT
 build QDOC.COM cmake -S . -B "$dos" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DQDOC_WERROR=ON
 build QDOC.COM cmake --build "$dos" -j "$(nproc)"
-grep -h 'QDOC.COM:' "$log" || true
-build SCRDUMP.COM cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
-build SCRDUMP.COM cmake --build "$dos/tool"
+grep -h 'QDOC.COM:' "$build_log" || true
+build "the tests' DOS tools" cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
+build "the tests' DOS tools" cmake --build "$dos/tool"
 build "the screen model's tool" cmake -S . -B "$unix" -DBUILD_TESTING=ON
 build "the screen model's tool" cmake --build "$unix" -j "$(nproc)" --target dos_model_screens
 model=$(cd "$unix" && pwd)/tests/dos/dos_model_screens
@@ -35,8 +27,6 @@ work=$(cd "$dos" && pwd)/dosbox-test
 rm -rf "$work"
 mkdir -p "$work"
 cp "$dos/viewer/QDOC.COM" "$dos/tool/SCRDUMP.COM" "$work/"
-
-source "$root/tests/support/checks.sh"
 
 # The codes DOS gives for each key, as printf formats: an extended key is
 # 0 then its scan code.
@@ -185,7 +175,7 @@ sed -e 's/^RUN.BAT$/TYPED.BAT/' "$work/dosbox.conf" >"$work/typed.conf"
 display=:$((100 + $$ % 800))
 Xvfb "$display" -noreset -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$log"' EXIT
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$build_log"' EXIT
 for _ in $(seq 50); do
   DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break
   sleep 0.1
@@ -235,5 +225,7 @@ typed_exit_zero() {
   [ -f "$work/T4.BIN" ] && [ ! -s "$work/ET4.TXT" ]
 }
 check "typed keys: Esc leaves with exit code 0" typed_exit_zero
+
+source "$root/tests/dos/real_pc.sh"
 
 summary

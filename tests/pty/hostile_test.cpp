@@ -51,7 +51,7 @@ void expect_handed_back(PtySession& s, const char* when) {
     EXPECT_FALSE(s.terminal_nonblocking()) << "the terminal left non-blocking for the shell";
     s.hold_output(false);
     s.drain();
-    EXPECT_EQ(restored_difference(s.screen()), "");
+    EXPECT_EQ(restored_difference(s), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -104,7 +104,7 @@ TEST(StalledOutputStop, KillTstpStillStopsItAndFgDrawsAWholePageAgain) {
     ASSERT_NE(top, 0) << "no whole page after fg" << dump(s.screen());
     ASSERT_TRUE(s.press(HOME));
     ASSERT_TRUE(s.press(DOWN));
-    EXPECT_EQ(page_difference(s.screen(), 2), "");
+    EXPECT_EQ(page_difference(s, 2), "");
     EXPECT_EQ(s.esc_difference(), "");
 }
 
@@ -181,7 +181,7 @@ TEST_P(ClosedDescriptors, LeaveWithStatusZeroAndTheModesAsTheyWere) {
     s.drain();
     EXPECT_EQ(s.modes_difference(), "");
     if (c.closed == std::vector<int>{0}) {
-        EXPECT_EQ(final_clear_difference(s.screen()), "");
+        EXPECT_EQ(final_clear_difference(s), "");
     }
 }
 
@@ -268,7 +268,7 @@ TEST(Continue, KeysHeldInALineSurviveASigcontThatFindsTheModesChanged) {
     s.type(HOME + repeat(DOWN, 20));
     s.send_signal(SIGCONT);
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 21), "") << "keys typed ahead of the SIGCONT were lost";
+    EXPECT_EQ(page_difference(s, 21), "") << "keys typed ahead of the SIGCONT were lost";
     EXPECT_FALSE(s.current_termios().c_lflag & ICANON) << "the reader's modes not put back";
     EXPECT_EQ(s.esc_difference(), "");
 }
@@ -298,7 +298,7 @@ TEST(Continue, AStreamOfSigcontsCostsOneWholeFrame) {
     ASSERT_TRUE(s.settle());
     const std::size_t frames = whole_frames(s.output(), before);
     EXPECT_LT(frames, std::size_t{CONTINUES / 10}) << "whole frames for " << CONTINUES << " continues";
-    EXPECT_EQ(page_difference(s.screen(), 1 + PAGE), "");
+    EXPECT_EQ(page_difference(s, 1 + PAGE), "");
     EXPECT_EQ(s.esc_difference(), "");
 }
 
@@ -316,7 +316,7 @@ TEST(Continue, KeysTypedWhileStoppedFromElsewhereSurviveFg) {
     s.foreground();
     ASSERT_EQ(how(s.wait_status()), "continued");
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 21), "") << "keys typed while stopped were lost";
+    EXPECT_EQ(page_difference(s, 21), "") << "keys typed while stopped were lost";
 }
 
 // ---------------------------------------------------------------------------
@@ -345,7 +345,7 @@ TEST_P(IgnoredSignal, StaysIgnored) {
     // Pending signals are dealt with before the reader runs on, so once it
     // has answered a key typed after it, the signal has been delivered.
     ASSERT_TRUE(s.press(PGDN)) << "the reader did not take a key after the signal: " << how(s.wait_status(milliseconds(0)));
-    EXPECT_EQ(page_difference(s.screen(), 1 + PAGE), "");
+    EXPECT_EQ(page_difference(s, 1 + PAGE), "");
     EXPECT_EQ(s.esc_difference(), "");
 }
 

@@ -142,7 +142,8 @@ void write_all(int fd, const void* data, std::size_t size) {
 PtySession::PtySession(const std::string& program, int cols, int rows, Input input)
     : PtySession(program, cols, rows, Start{input, {}, {}, {}, false, false, false, {}, {}}) {}
 
-PtySession::PtySession(const std::string& program, int cols, int rows, const Start& start) : screen_(cols, rows) {
+PtySession::PtySession(const std::string& program, int cols, int rows, const Start& start)
+    : screen_(cols, rows), xterm_(cols, rows) {
     const Input input = start.input;
     std::signal(SIGPIPE, SIG_IGN);
     // A shell's usual settings, with a few values no "sane" default has, so
@@ -254,6 +255,7 @@ void PtySession::hang_up() {
 
 void PtySession::resize(int cols, int rows) {
     screen_.resize(cols, rows);
+    xterm_.resize(cols, rows);
     winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
     ioctl(master_, TIOCSWINSZ, &ws);
     last_activity_ = Clock::now();
@@ -279,6 +281,7 @@ bool PtySession::orphans_ended(milliseconds deadline) {
     if (!ended_) return false;
     if (shell_ > 0) waitpid(shell_, nullptr, 0);  // it ends with its job
     shell_ = -1;
+    xterm_.end();  // the session's own child, not the program's
     const Clock::time_point end = Clock::now() + deadline;
     for (;;) {
         const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
@@ -354,6 +357,7 @@ void PtySession::read_output() {
         if (n > 0) {
             output_.append(buf, static_cast<std::size_t>(n));
             screen_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            xterm_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
             last_activity_ = Clock::now();
         } else if (n < 0 && errno == EINTR) {
             continue;
@@ -529,7 +533,7 @@ PipedRun run_piped(const std::string& program, std::string_view input, bool sett
     return run;
 }
 
-std::string dump(const test_support::VtermScreen& t) {
+std::string dump(const test_support::Emulator& t) {
     std::string s;
     for (int r = 1; r <= t.rows(); ++r) s += "\n  |" + t.row_text(r) + "|";
     return s;

@@ -4,7 +4,8 @@
 // terminal's foreground group, reports its waitpid() changes (stopped,
 // continued, ended) to the test, and gives the terminal back to it on
 // "fg". The test keeps the slave side open to read its termios at any
-// time, and feeds everything the program writes into a libvterm screen.
+// time, and feeds everything the program writes into a libvterm screen
+// and an xterm.js one.
 #pragma once
 
 #include <sys/types.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/vterm_screen.h"
+#include "tests/support/xterm_screen.h"
 
 namespace pty_test {
 
@@ -68,6 +70,8 @@ public:
 
     pid_t pid() const { return pid_; }
     test_support::VtermScreen& screen() { return screen_; }
+    // The same bytes in xterm.js, the screen checks' second terminal.
+    test_support::XtermScreen& xterm() { return xterm_; }
     // Everything the program has written so far.
     const std::string& output() const { return output_; }
 
@@ -108,7 +112,8 @@ public:
     // ends (its restore child), as init would.
     void adopt_orphans();
     // Once the program has ended: whether everything it left running has
-    // ended too within the deadline.
+    // ended too within the deadline (the session's xterm.js child is ended
+    // first: it is the test's, and its screen is not read after this).
     bool orphans_ended(milliseconds deadline);
     // While held, nothing the program writes is read, as from a stalled
     // link or a paused pane: once the terminal's buffers are full, its
@@ -168,6 +173,7 @@ private:
     void deliver_typed() const;
 
     test_support::VtermScreen screen_;
+    test_support::XtermScreen xterm_;
     termios initial_{};
     int master_ = -1, slave_ = -1;
     int input_w_ = -1;            // Input::Pipe: the test's end of the program's stdin
@@ -184,7 +190,7 @@ private:
 };
 
 // The emulator's rows, framed, for failure messages.
-std::string dump(const test_support::VtermScreen& t);
+std::string dump(const test_support::Emulator& t);
 // How a waitpid() status reads, so that failures say what happened.
 std::string how(std::optional<int> status);
 // A signal's name without "SIG": "TERM", "RTMIN+1".

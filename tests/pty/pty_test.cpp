@@ -1,5 +1,6 @@
 // The real reader in real pseudo-terminals, its output read back through an
-// independent emulator (libvterm) and compared with manual.txt.
+// independent emulator (libvterm, and xterm.js beside it) and compared with
+// manual.txt.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -35,7 +36,7 @@ std::string window_name(int cols, int rows) { return std::to_string(cols) + "x" 
 TEST(Start, ShowsTheFirstPageBetweenTheBarsWithTheCursorParked) {
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 1), "");
+    EXPECT_EQ(page_difference(s, 1), "");
 }
 
 TEST(Start, TakesTheTerminalRawButKeepsSignalKeys) {
@@ -82,13 +83,13 @@ TEST(Paging, EachKeyMovesTheTopRowWithinTheManualAndNoOpMovesWriteNothing) {
     };
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.settle());
-    ASSERT_EQ(page_difference(s.screen(), 1), "");
+    ASSERT_EQ(page_difference(s, 1), "");
     int top = 1;
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.name) + ", from top row " + std::to_string(top));
         const std::optional<std::string> out = s.press(step.key);
         ASSERT_TRUE(out) << "the program did not settle";
-        EXPECT_EQ(page_difference(s.screen(), step.top), "");
+        EXPECT_EQ(page_difference(s, step.top), "");
         if (step.top == top) {
             EXPECT_EQ(out->size(), 0u) << "a move that changes nothing must write nothing";
         }
@@ -113,7 +114,7 @@ TEST(Paging, KeysTypedAtOnceAreEachTaken) {
     for (const Burst& burst : bursts) {
         SCOPED_TRACE(burst.name);
         ASSERT_TRUE(s.press(burst.keys)) << "the program did not settle";
-        EXPECT_EQ(page_difference(s.screen(), burst.top), "");
+        EXPECT_EQ(page_difference(s, burst.top), "");
     }
 }
 
@@ -130,16 +131,16 @@ TEST(Keys, OtherKeysAreIgnoredAndWriteNothing) {
     };
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.press(PGDN));  // mid-manual, so a key taken as any move would show
-    ASSERT_EQ(page_difference(s.screen(), 24), "");
+    ASSERT_EQ(page_difference(s, 24), "");
     for (const Key& key : keys) {
         const std::optional<std::string> out = s.press(key.bytes);
         ASSERT_TRUE(out) << key.name << ": the program did not settle";
         EXPECT_EQ(out->size(), 0u) << key.name << " wrote bytes: the key is to be ignored";
     }
-    EXPECT_EQ(page_difference(s.screen(), 24), "");
+    EXPECT_EQ(page_difference(s, 24), "");
     // Ctrl-S came last: with flow control off it stopped no output.
     ASSERT_TRUE(s.press(PGDN));
-    EXPECT_EQ(page_difference(s.screen(), 47), "");
+    EXPECT_EQ(page_difference(s, 47), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -163,17 +164,17 @@ TEST_P(LargeWindow, FrameStaysTopLeftAndTheRestBlankInDefaultColours) {
     const int last = last_top_row();
     PtySession s(PROGRAM, GetParam().cols, GetParam().rows);
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 1), "");
+    EXPECT_EQ(page_difference(s, 1), "");
     const std::pair<std::string, int> moves[] = {{DOWN, 2}, {PGDN, 25}, {UP, 24}, {END, last}, {UP, last - 1}, {HOME, 1}};
     for (const auto& [key, top] : moves) {
         SCOPED_TRACE("to top row " + std::to_string(top));
         ASSERT_TRUE(s.press(key));
-        EXPECT_EQ(page_difference(s.screen(), top), "");
+        EXPECT_EQ(page_difference(s, top), "");
     }
     s.type(ESC);
     EXPECT_EQ(how(s.wait_status()), "exit 0");
     s.drain();
-    EXPECT_EQ(final_clear_difference(s.screen()), "");
+    EXPECT_EQ(final_clear_difference(s), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeWindow,
@@ -185,7 +186,7 @@ class SmallWindow : public testing::TestWithParam<Window> {};
 TEST_P(SmallWindow, ShowsTheCentredNoticeAndEscStillLeaves) {
     PtySession s(PROGRAM, GetParam().cols, GetParam().rows);
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(notice_difference(s.screen()), "");
+    EXPECT_EQ(notice_difference(s), "");
     EXPECT_EQ(s.esc_difference(), "");
     for (int r = 1; r <= s.screen().rows(); ++r)
         EXPECT_EQ(s.screen().row_text(r), std::string(static_cast<std::size_t>(s.screen().cols()), ' ')) << "row " << r;
@@ -231,7 +232,7 @@ TEST_P(Resize, EachStepShowsWhatTheWindowHasRoomFor) {
         if (step.window.cols > 0) s.resize(now.cols, now.rows);
         if (!step.key.empty()) s.type(step.key);
         ASSERT_TRUE(s.settle());
-        EXPECT_EQ(step.top > 0 ? page_difference(s.screen(), step.top) : notice_difference(s.screen()), "");
+        EXPECT_EQ(step.top > 0 ? page_difference(s, step.top) : notice_difference(s), "");
     }
 }
 
@@ -260,10 +261,10 @@ TEST(ResizeAndBack, ASigwinchThatFindsTheSizeUnchangedRedrawsTheWholeFrame) {
     ASSERT_TRUE(s.press(PGDN));
     s.screen().resize(60, 20);  // the emulator's side of the shrink and the growth
     s.screen().resize(80, 25);
-    ASSERT_NE(page_difference(s.screen(), 24), "") << "the shrink dropped no cells";
+    ASSERT_NE(page_difference(s, 24), "") << "the shrink dropped no cells";
     s.send_signal(SIGWINCH);
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 24), "");
+    EXPECT_EQ(page_difference(s, 24), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -295,7 +296,7 @@ TEST_P(Exit, RestoresTheTerminalAndEndsAsItShould) {
     const ExitPath& path = GetParam();
     PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {}, path.environment, {}, {}, {}, {}, {}});
     ASSERT_TRUE(s.press(PGDN));
-    ASSERT_EQ(page_difference(s.screen(), 24), "");
+    ASSERT_EQ(page_difference(s, 24), "");
     path.act(s);
     EXPECT_EQ(how(s.wait_status()), path.signal ? killed_by(path.signal) : "exit 0");
     ASSERT_TRUE(s.ended());
@@ -303,11 +304,11 @@ TEST_P(Exit, RestoresTheTerminalAndEndsAsItShould) {
     EXPECT_EQ(s.modes_difference(), "");
     EXPECT_FALSE(s.terminal_nonblocking()) << "the terminal left non-blocking for the shell";
     if (path.signal == 0) {
-        EXPECT_EQ(final_clear_difference(s.screen()), "");
+        EXPECT_EQ(final_clear_difference(s), "");
     } else {
         EXPECT_TRUE(shows_document_rows(s.screen(), 24)) << "the page should be left on screen:" << dump(s.screen());
     }
-    EXPECT_EQ(restored_difference(s.screen()), "");
+    EXPECT_EQ(restored_difference(s), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Exit,
@@ -379,7 +380,7 @@ TEST_P(SignalByNumber, EndsTheReaderAsTheManualPageSays) {
         EXPECT_NE(s.modes_difference(), "") << "the page says it cannot be caught, but the terminal was restored";
     } else {
         EXPECT_EQ(s.modes_difference(), "");
-        EXPECT_EQ(restored_difference(s.screen()), "");
+        EXPECT_EQ(restored_difference(s), "");
     }
 }
 
@@ -396,15 +397,15 @@ TEST(ExitOnHangUp, ClosingTheTerminalEndsWithStatusZero) {
 TEST(PipedInput, KeysFromAPipeMoveAndItsEndLeavesAsAfterEsc) {
     PtySession s(PROGRAM, 80, 25, Input::Pipe);
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s.screen(), 1), "");
+    EXPECT_EQ(page_difference(s, 1), "");
     ASSERT_TRUE(s.press(PGDN));
-    EXPECT_EQ(page_difference(s.screen(), 24), "");
+    EXPECT_EQ(page_difference(s, 24), "");
     s.close_input();
     EXPECT_EQ(how(s.wait_status(PROMPTLY)), "exit 0");
     s.drain();
-    EXPECT_EQ(final_clear_difference(s.screen()), "");
+    EXPECT_EQ(final_clear_difference(s), "");
     EXPECT_EQ(s.modes_difference(), "");
-    EXPECT_EQ(restored_difference(s.screen()), "");
+    EXPECT_EQ(restored_difference(s), "");
 }
 
 struct PipedCase {
@@ -431,6 +432,9 @@ TEST_P(PipedToFile, EndOfInputLeavesPromptlyWithStatusZero) {
     }
     EXPECT_TRUE(seen) << "top row " << c.top << " never shown";
     EXPECT_EQ(final_clear_difference(t), "");
+    test_support::XtermScreen x(80, 25);
+    x.feed(run.output);
+    EXPECT_EQ(final_clear_difference(x), "") << "in xterm.js";
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PipedToFile,
@@ -467,16 +471,16 @@ TEST_P(Stop, RestoresTheTerminalAndFgRedrawsTheSameScreen) {
         ASSERT_EQ(how(s.wait_status()), stopped_by(c.signal));
         s.drain();
         EXPECT_EQ(s.modes_difference(), "") << "while stopped";
-        EXPECT_EQ(restored_difference(s.screen()), "") << "while stopped";
+        EXPECT_EQ(restored_difference(s), "") << "while stopped";
         s.screen().feed("\r\n[1]+  Stopped                 quillabentrox-doc\r\n$ fg\r\nquillabentrox-doc\r\n");
         s.foreground();
         ASSERT_EQ(how(s.wait_status()), "continued");
         ASSERT_TRUE(s.settle());
-        EXPECT_EQ(page_difference(s.screen(), top), "") << "after fg";
+        EXPECT_EQ(page_difference(s, top), "") << "after fg";
         const termios t = s.current_termios();
         EXPECT_FALSE(t.c_lflag & (ECHO | ICANON)) << "not raw again after fg";
         ASSERT_TRUE(s.press(DOWN));
-        EXPECT_EQ(page_difference(s.screen(), ++top), "");
+        EXPECT_EQ(page_difference(s, ++top), "");
     }
     EXPECT_EQ(s.esc_difference(), "");
 }
@@ -503,9 +507,9 @@ TEST(Suspend, AWindowResizedWhileStoppedIsSeenAfterFg) {
         ASSERT_EQ(how(s.wait_status()), "continued");
         ASSERT_TRUE(s.settle());
         if (w.cols >= 80 && w.rows >= 25) {
-            EXPECT_EQ(page_difference(s.screen(), 24), "");
+            EXPECT_EQ(page_difference(s, 24), "");
         } else {
-            EXPECT_EQ(notice_difference(s.screen()), "");
+            EXPECT_EQ(notice_difference(s), "");
         }
     }
 }

@@ -11,6 +11,7 @@
 
 namespace pty_test {
 
+using test_support::Emulator;
 using test_support::manual_rows;
 using test_support::VtermScreen;
 
@@ -28,22 +29,24 @@ std::string document_text(int n) {
     return s;
 }
 
-std::string cell_difference(const VtermScreen& t, int col, int row, char ch, int fg, int bg) {
+std::string cell_difference(const Emulator& t, int col, int row, char ch, int fg, int bg) {
     const test_support::TermCell c = t.cell(col, row);
-    if (c.ch == static_cast<unsigned char>(ch) && (fg == ANY || c.fg == fg) && (bg == ANY || c.bg == bg)) return "";
+    const bool unseen_fg = ch == ' ' && !t.erase_keeps_foreground();  // a blank's, where an erase gives none
+    if (c.ch == static_cast<unsigned char>(ch) && (fg == ANY || c.fg == fg || unseen_fg) && (bg == ANY || c.bg == bg))
+        return "";
     std::ostringstream why;
     why << "cell (" << col << "," << row << ") shows '" << static_cast<char>(c.ch < 128 ? c.ch : '?') << "' fg "
         << int(c.fg) << " bg " << int(c.bg) << ", wanted '" << ch << "' fg " << fg << " bg " << bg << dump(t);
     return why.str();
 }
 
-std::string run_difference(const VtermScreen& t, int row, int col, const std::string& text, int fg, int bg) {
+std::string run_difference(const Emulator& t, int row, int col, const std::string& text, int fg, int bg) {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (std::string d = cell_difference(t, col + static_cast<int>(i), row, text[i], fg, bg); !d.empty()) return d;
     return "";
 }
 
-std::string outside_difference(const VtermScreen& t) {
+std::string outside_difference(const Emulator& t) {
     for (int r = 1; r <= t.rows(); ++r)
         for (int c = 1; c <= t.cols(); ++c)
             if (c > console::SCREEN_COLS || r > console::SCREEN_ROWS)
@@ -51,13 +54,13 @@ std::string outside_difference(const VtermScreen& t) {
     return "";
 }
 
-std::string cursor_difference(const VtermScreen& t, int col, int row) {
+std::string cursor_difference(const Emulator& t, int col, int row) {
     if (t.cursor_col() == col && t.cursor_row() == row) return "";
     return "cursor at (" + std::to_string(t.cursor_col()) + "," + std::to_string(t.cursor_row()) + "), wanted (" +
            std::to_string(col) + "," + std::to_string(row) + ")";
 }
 
-std::string page_difference(const VtermScreen& t, int top) {
+std::string page_difference(const Emulator& t, int top) {
     if (std::string d = run_difference(t, 1, 1, TITLE_TEXT, BLACK, LIGHT_GRAY); !d.empty()) return "title: " + d;
     if (std::string d = run_difference(t, 25, 1, KEY_HELP_TEXT, BLACK, LIGHT_GRAY); !d.empty()) return "key bar: " + d;
     for (int row : {1, 25})
@@ -72,14 +75,14 @@ std::string page_difference(const VtermScreen& t, int top) {
     return cursor_difference(t, 1, 25);
 }
 
-std::string final_clear_difference(const VtermScreen& t) {
+std::string final_clear_difference(const Emulator& t) {
     for (int row = 1; row <= 25; ++row)
         if (std::string d = run_difference(t, row, 1, std::string(80, ' '), LIGHT_GRAY, BLACK); !d.empty()) return d;
     if (std::string d = outside_difference(t); !d.empty()) return d;
     return cursor_difference(t, 1, 1);
 }
 
-std::string notice_difference(const VtermScreen& t) {
+std::string notice_difference(const Emulator& t) {
     const int cols = t.cols(), rows = t.rows();
     // The text from the notice itself; where it stands is checked here
     // on its own terms, centred both ways.
@@ -114,7 +117,31 @@ std::string notice_difference(const VtermScreen& t) {
     return "";
 }
 
-std::string restored_difference(VtermScreen& t) {
+namespace {
+// The check in both terminals a session feeds, libvterm's first.
+template <typename Check>
+std::string in_both(PtySession& s, Check check) {
+    if (std::string d = check(s.screen()); !d.empty()) return d;
+    if (std::string d = check(s.xterm()); !d.empty()) return "xterm.js: " + d;
+    return "";
+}
+}  // namespace
+
+std::string page_difference(PtySession& s, int top) {
+    return in_both(s, [&](const Emulator& t) { return page_difference(t, top); });
+}
+
+std::string final_clear_difference(PtySession& s) {
+    return in_both(s, [](const Emulator& t) { return final_clear_difference(t); });
+}
+
+std::string notice_difference(PtySession& s) {
+    return in_both(s, [](const Emulator& t) { return notice_difference(t); });
+}
+
+namespace {
+template <typename Terminal>
+std::string restored_in(Terminal& t) {
     std::string why;
     t.feed("\x1b[12;40HZ");
     if (std::string d = cell_difference(t, 40, 12, 'Z', DEFAULT, DEFAULT); !d.empty()) why += "colours left set: " + d + "\n";
@@ -124,14 +151,23 @@ std::string restored_difference(VtermScreen& t) {
     if (t.row_text(1).rfind("TOPMARK", 0) == 0) why += "a line feed on the last row scrolls no whole window: scroll region left set\n";
     return why;
 }
+}  // namespace
 
-int shown_top(const VtermScreen& t) {
+std::string restored_difference(VtermScreen& t) { return restored_in(t); }
+
+std::string restored_difference(PtySession& s) {
+    if (std::string d = restored_in(s.screen()); !d.empty()) return d;
+    if (std::string d = restored_in(s.xterm()); !d.empty()) return "xterm.js: " + d;
+    return "";
+}
+
+int shown_top(const Emulator& t) {
     for (int top = 1; top <= last_top_row(); ++top)
         if (page_difference(t, top).empty()) return top;
     return 0;
 }
 
-bool shows_document_rows(const VtermScreen& t, int top) {
+bool shows_document_rows(const Emulator& t, int top) {
     for (int first = 1; first + PAGE - 1 <= t.rows(); ++first) {
         bool all = true;
         for (int i = 0; i < PAGE && all; ++i)

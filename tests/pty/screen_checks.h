@@ -10,6 +10,8 @@
 
 namespace pty_test {
 
+class PtySession;
+
 // Keys as an xterm sends them.
 inline const std::string UP = "\x1b[A", DOWN = "\x1b[B", PGUP = "\x1b[5~", PGDN = "\x1b[6~";
 inline const std::string HOME = "\x1b[H", END = "\x1b[F", ESC = "\x1b";
@@ -27,29 +29,35 @@ std::string document_text(int n);
 
 // Each is empty when the screen shows what is asked, else the first
 // difference. Colours ANY are not looked at.
-std::string cell_difference(const test_support::VtermScreen& t, int col, int row, char ch, int fg, int bg);
-std::string run_difference(const test_support::VtermScreen& t, int row, int col, const std::string& text, int fg, int bg);
+std::string cell_difference(const test_support::Emulator& t, int col, int row, char ch, int fg, int bg);
+std::string run_difference(const test_support::Emulator& t, int row, int col, const std::string& text, int fg, int bg);
 // Every cell right of column 80 or below row 25 blank in default colours.
-std::string outside_difference(const test_support::VtermScreen& t);
-std::string cursor_difference(const test_support::VtermScreen& t, int col, int row);
+std::string outside_difference(const test_support::Emulator& t);
+std::string cursor_difference(const test_support::Emulator& t, int col, int row);
 // The reader's frame with document row top on screen row 2, the rest of
 // the window blank, and the cursor parked.
-std::string page_difference(const test_support::VtermScreen& t, int top);
+std::string page_difference(const test_support::Emulator& t, int top);
 // The screen Esc leaves: the frame blank in light gray on black, cursor home.
-std::string final_clear_difference(const test_support::VtermScreen& t);
+std::string final_clear_difference(const test_support::Emulator& t);
 // The notice alone: its lines (as many as fit, each cut to the width) one
 // under the other, each centred across the width and the pair centred
 // down the height (to within a cell).
-std::string notice_difference(const test_support::VtermScreen& t);
+std::string notice_difference(const test_support::Emulator& t);
+// The same three checks in both terminals a session feeds its bytes to,
+// libvterm and xterm.js.
+std::string page_difference(PtySession& s, int top);
+std::string final_clear_difference(PtySession& s);
+std::string notice_difference(PtySession& s);
 // The terminal as the shell finds it afterwards: plain colours, autowrap
 // on, scrolling over the whole window. Probes by writing, as a shell would.
 std::string restored_difference(test_support::VtermScreen& t);
+std::string restored_difference(PtySession& s);  // in libvterm and in xterm.js
 
 // The top row of the whole page on screen, or 0 when it shows none.
-int shown_top(const test_support::VtermScreen& t);
+int shown_top(const test_support::Emulator& t);
 
 // Whether document rows top..top+22 are still on screen, one under the
 // other from column 4, wherever the rows ended up.
-bool shows_document_rows(const test_support::VtermScreen& t, int top);
+bool shows_document_rows(const test_support::Emulator& t, int top);
 
 }  // namespace pty_test

@@ -20,6 +20,7 @@
 #include "tests/pty/pty_session.h"
 #include "tests/pty/screen_checks.h"
 #include "tests/support/pyte_screen.h"
+#include "tests/support/xterm_screen.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void expect_hand_back_once_resumed(PtySession& s) {
     EXPECT_TRUE(s.wait_until([&] { return s.output().find("\x1b[?7h", before) != std::string::npos; }))
         << "nothing handed the screen back once output resumed";
     s.drain();
-    EXPECT_EQ(restored_difference(s.screen()), "");
+    EXPECT_EQ(restored_difference(s), "");
 }
 
 struct FlowCase {
@@ -362,8 +363,8 @@ std::vector<std::size_t> cuts_inside_sequences(const std::string& frame) {
 
 // Output dropped on the way out can leave the terminal inside a sequence;
 // the bytes that hand the screen back must not be read as its tail. pyte
-// takes an ESC inside a control sequence as the sequence's end, so it
-// shows the cut.
+// and xterm.js take an ESC inside a control sequence as the sequence's
+// end, so they show the cut.
 TEST(CutOutput, TheHandBackEndsASequenceItCutsInto) {
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.settle());
@@ -384,14 +385,19 @@ TEST(CutOutput, TheHandBackEndsASequenceItCutsInto) {
             }
         }
         SCOPED_TRACE("cut after \"" + shown + "\"");
-        test_support::PyteScreen t(80, 25);
-        t.feed(frame.substr(0, cut));
-        t.feed(hand_back);
-        t.feed("\x1b[12;40HZ");
-        const test_support::TermCell probe = t.cell(40, 12);
-        EXPECT_EQ(probe.ch, std::uint32_t{'Z'});
-        EXPECT_EQ(int(probe.fg), DEFAULT) << "colours left set";
-        EXPECT_EQ(int(probe.bg), DEFAULT) << "colours left set";
+        test_support::PyteScreen pyte(80, 25);
+        test_support::XtermScreen xterm(80, 25);
+        for (test_support::ChildScreen* t : {static_cast<test_support::ChildScreen*>(&pyte),
+                                             static_cast<test_support::ChildScreen*>(&xterm)}) {
+            SCOPED_TRACE(t == &pyte ? "pyte" : "xterm.js");
+            t->feed(frame.substr(0, cut));
+            t->feed(hand_back);
+            t->feed("\x1b[12;40HZ");
+            const test_support::TermCell probe = t->cell(40, 12);
+            EXPECT_EQ(probe.ch, std::uint32_t{'Z'});
+            EXPECT_EQ(int(probe.fg), DEFAULT) << "colours left set";
+            EXPECT_EQ(int(probe.bg), DEFAULT) << "colours left set";
+        }
     }
 }
 

@@ -180,7 +180,7 @@ void soak(std::uint32_t seed, bool measure_memory) {
                              ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
     PtySession s(PROGRAM, 80, 25, start);
     ASSERT_TRUE(s.settle());
-    ASSERT_EQ(page_difference(s.screen(), 1), "");
+    ASSERT_EQ(page_difference(s, 1), "");
     KeyNoise noise(seed);
     std::size_t typed = 0;
 
@@ -206,7 +206,7 @@ void soak(std::uint32_t seed, bool measure_memory) {
 
     const std::optional<std::string> out = s.press(HOME);
     ASSERT_TRUE(out) << "the reader did not settle after Home";
-    EXPECT_EQ(page_difference(s.screen(), 1), "") << "Home from top row " << top;
+    EXPECT_EQ(page_difference(s, 1), "") << "Home from top row " << top;
 
     s.type(ESC);
     EXPECT_EQ(how(s.wait_status()), "exit 0");
@@ -242,7 +242,7 @@ const Reply PASTE = {"bracketed paste", "\x1b[200~hello\x1b[201~"};
 TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.press(PGDN));  // mid-manual, so a reply taken as any move would show
-    ASSERT_EQ(page_difference(s.screen(), 24), "");
+    ASSERT_EQ(page_difference(s, 24), "");
 
     std::vector<Reply> each = REPLIES;
     each.push_back(PASTE);
@@ -253,7 +253,7 @@ TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
         const std::optional<std::string> out = s.press(r.bytes);
         ASSERT_TRUE(out) << "the reader did not settle";
         EXPECT_EQ(escaped(*out), "") << "the reply is to be swallowed whole, writing nothing";
-        EXPECT_EQ(page_difference(s.screen(), 24), "");
+        EXPECT_EQ(page_difference(s, 24), "");
         ASSERT_FALSE(s.ended());
     }
 
@@ -262,7 +262,7 @@ TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
         const std::optional<std::string> out = s.press(all);
         ASSERT_TRUE(out) << "the reader did not settle";
         EXPECT_EQ(escaped(*out), "");
-        EXPECT_EQ(page_difference(s.screen(), 24), "");
+        EXPECT_EQ(page_difference(s, 24), "");
     }
 
     // Swallowed whole, they leave the decoder in step: a PgDn right behind
@@ -273,7 +273,7 @@ TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
     {
         SCOPED_TRACE("PgDn in the same write behind " + escaped(replies_then_pgdn));
         ASSERT_TRUE(s.press(replies_then_pgdn)) << "the reader did not settle";
-        EXPECT_EQ(page_difference(s.screen(), 47), "");
+        EXPECT_EQ(page_difference(s, 47), "");
     }
 
     // The pasted text comes as five ignored keys; a PgDn typed after the
@@ -286,7 +286,7 @@ TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
         ASSERT_TRUE(out) << "the reader did not settle";
         EXPECT_EQ(escaped(*out), "");
         ASSERT_TRUE(s.press(PGDN)) << "the reader did not settle";
-        EXPECT_EQ(page_difference(s.screen(), 70), "");
+        EXPECT_EQ(page_difference(s, 70), "");
     }
 
     s.type(ESC);

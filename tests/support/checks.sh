@@ -1,6 +1,17 @@
 # Counted checks for the test scripts that drive a build under an emulator
-# (tests/wine/run.sh, tests/dos/run.sh). Source it, then: check NAME CMD...
-# (CMD may set why= to explain a failure), and summary to end.
+# (tests/wine/run.sh, tests/dos/run.sh, tests/web/run.sh). Source it, then:
+# check NAME CMD... (CMD may set why= to explain a failure), and summary to
+# end; build WHAT CMD... for a build step before them.
+build_log=$(mktemp)  # the last build step's output; the script removes it
+build() {  # what command...: a build step, its output shown only when it fails, which ends the script
+  local what=$1
+  shift
+  if ! "$@" >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    echo "FAIL building $what" >&2
+    exit 1
+  fi
+}
 passed=0
 failed=0
 check() {  # name command...: one check, counted

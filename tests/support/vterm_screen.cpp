@@ -152,7 +152,8 @@ std::string differences(const Emulator& term, const console::Screen& model, bool
             console::Cell want{};  // outside the frame: blank, default colours
             if (c <= console::SCREEN_COLS && r <= console::SCREEN_ROWS) want = model.at(c, r);
             const std::uint32_t want_ch = static_cast<unsigned char>(console::shown_char(want.ch));
-            if (t.ch != want_ch || t.fg != want.fg || t.bg != want.bg) {
+            const bool unseen_fg = !term.erase_keeps_foreground() && t.ch == ' ' && want_ch == ' ';
+            if (t.ch != want_ch || (t.fg != want.fg && !unseen_fg) || t.bg != want.bg) {
                 why << "cell (" << c << "," << r << "): terminal '" << static_cast<char>(t.ch < 128 ? t.ch : '?')
                     << "' fg " << int(t.fg) << " bg " << int(t.bg) << ", model '" << static_cast<char>(want_ch)
                     << "' fg " << int(want.fg) << " bg " << int(want.bg) << "\n  terminal row: " << term.row_text(r);

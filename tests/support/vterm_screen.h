@@ -32,6 +32,10 @@ public:
     std::string row_text(int row) const;  // the whole row, trailing blanks kept
     virtual int cursor_col() const = 0;
     virtual int cursor_row() const = 0;
+    // False where an erase gives cells the background alone (xterm's rule,
+    // and xterm.js's): a blank's foreground, which no one sees, is then
+    // not the model's and is not compared.
+    virtual bool erase_keeps_foreground() const { return true; }
 
 protected:
     Emulator(int cols, int rows) : cols_(cols), rows_(rows) {}

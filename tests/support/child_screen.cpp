@@ -1,6 +1,6 @@
-// The pyte child: started with its end of a socket as stdin and stdout,
+// An emulator child: started with its end of a socket as stdin and stdout,
 // fed the renderer's bytes, and asked for its whole screen when read.
-#include "tests/support/pyte_screen.h"
+#include "tests/support/child_screen.h"
 
 #include <spawn.h>
 #include <sys/socket.h>
@@ -17,20 +17,6 @@ extern char** environ;
 namespace test_support {
 namespace {
 
-[[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr,
-                 "pyte_screen: %s\n(the check needs python3-pyte under /usr/bin/python3: "
-                 "tools/need-packages.sh python3-pyte)\n",
-                 why.c_str());
-    std::abort();
-}
-
-// The script lies beside this file; builds name their sources by full path.
-std::string script_path() {
-    std::string path = __FILE__;
-    return path.substr(0, path.rfind('.')) + ".py";
-}
-
 std::uint8_t colour_of(char code) {
     if (code == '.') return console::DEFAULT_COLOUR;
     if (code >= '0' && code <= '9') return static_cast<std::uint8_t>(code - '0');
@@ -40,31 +26,47 @@ std::uint8_t colour_of(char code) {
 
 }  // namespace
 
-PyteScreen::PyteScreen(int cols, int rows) : Emulator(cols, rows) {
+std::string support_file(const char* name) {
+    const std::string here = __FILE__;  // builds name their sources by full path
+    return here.substr(0, here.rfind('/') + 1) + name;
+}
+
+[[noreturn]] void ChildScreen::fail(const std::string& why) const {
+    std::fprintf(stderr, "%s: %s\n(%s)\n", name_.c_str(), why.c_str(), needs_.c_str());
+    std::abort();
+}
+
+ChildScreen::ChildScreen(int cols, int rows, std::string name, std::string needs, std::vector<std::string> args)
+    : Emulator(cols, rows), name_(std::move(name)), needs_(std::move(needs)) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) fail(std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
     posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
-    const std::string script = script_path(), c = std::to_string(cols), r = std::to_string(rows);
-    char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
-                    const_cast<char*>(c.c_str()), const_cast<char*>(r.c_str()), nullptr};
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(sv[1]);
     fd_ = sv[0];
-    if (rc != 0) fail(std::string("cannot start /usr/bin/python3: ") + std::strerror(rc));
+    if (rc != 0) fail("cannot start " + args[0] + ": " + std::strerror(rc));
 }
 
-PyteScreen::~PyteScreen() {
+ChildScreen::~ChildScreen() { end(); }
+
+void ChildScreen::end() {
+    if (pid_ < 0) return;
     close(fd_);  // the child reads the end of its input and leaves
+    fd_ = -1;
     int status;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    pid_ = -1;
 }
 
-void PyteScreen::send(std::string_view bytes) const {
+void ChildScreen::send(std::string_view bytes) const {
     while (!bytes.empty()) {
         const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
@@ -73,7 +75,7 @@ void PyteScreen::send(std::string_view bytes) const {
     }
 }
 
-std::string PyteScreen::read(std::size_t n) const {
+std::string ChildScreen::read(std::size_t n) const {
     while (pending_.size() < n) {
         char buf[65536];
         const ssize_t got = ::read(fd_, buf, sizeof buf);
@@ -86,7 +88,7 @@ std::string PyteScreen::read(std::size_t n) const {
     return taken;
 }
 
-void PyteScreen::feed(std::string_view bytes) {
+void ChildScreen::feed(std::string_view bytes) {
     if (bytes.empty()) return;
     std::string command = "F " + std::to_string(bytes.size()) + "\n";
     command += bytes;
@@ -94,14 +96,14 @@ void PyteScreen::feed(std::string_view bytes) {
     fresh_ = false;
 }
 
-void PyteScreen::resize(int cols, int rows) {
+void ChildScreen::resize(int cols, int rows) {
     cols_ = cols;
     rows_ = rows;
     send("R " + std::to_string(cols) + " " + std::to_string(rows) + "\n");
     fresh_ = false;
 }
 
-void PyteScreen::refresh() const {
+void ChildScreen::refresh() const {
     if (fresh_) return;
     send("D\n");
     if (std::sscanf(read(12).c_str(), "%d %d", &cursor_col_, &cursor_row_) != 2) fail("no cursor in the dump");
@@ -118,19 +120,19 @@ void PyteScreen::refresh() const {
     fresh_ = true;
 }
 
-TermCell PyteScreen::cell(int col, int row) const {
+TermCell ChildScreen::cell(int col, int row) const {
     refresh();
     const std::string& codes = codes_[row - 1];
     return TermCell{static_cast<unsigned char>(codes[col - 1]), colour_of(codes[cols_ + col - 1]),
                     colour_of(codes[2 * cols_ + col - 1])};
 }
 
-int PyteScreen::cursor_col() const {
+int ChildScreen::cursor_col() const {
     refresh();
     return cursor_col_;
 }
 
-int PyteScreen::cursor_row() const {
+int ChildScreen::cursor_row() const {
     refresh();
     return cursor_row_;
 }

@@ -1,0 +1,11 @@
+# What the web host needs: emscripten, and nothing to draw with but the
+# page itself; a page has no command line.
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "QDOC_HOST=web builds with emscripten: emcmake cmake -S . -B build-web")
+endif()
+set(QDOC_HOST_DRAWING)
+set(QDOC_HOST_ARGUMENTS ignored)
+# The page's tests run in a browser, driven from the build machine's own
+# build (tests/web/run.sh): nothing here is built for tests, so the page's
+# build compiles neither way of drawing nor another host's parts.
+set(BUILD_TESTING OFF)
