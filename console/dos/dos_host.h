@@ -72,8 +72,6 @@ public:
     void service() override {}
     void show(Screen& screen) override { renderer_.render(screen, video_); }
     bool read(int timeout_ms, Arrival& in) override;
-    // A typed code is waiting (a file's next byte is no key typed ahead).
-    bool input_waiting() override { return source_ == Source::keyboard && !interrupted_ && input_.code_waiting(); }
 
 private:
     // One code; false for a Ctrl-C, which is held back.
