@@ -15,7 +15,7 @@ bool DosHost::take(std::uint8_t code, Arrival& in) {
         interrupted_ = true;
         return false;
     }
-    after_zero_ = !after_zero_ && code == 0;
+    after_zero_ = !after_zero_ && code == EXTENDED_KEY;
     in.codes.push_back(code);
     return true;
 }
