@@ -2,8 +2,9 @@
 # The Windows build under wine in tmux panes, beside the Unix build: the start
 # screen and its colours, every navigation key, the clamps, the ways out, old
 # text around the frame, the console's QuickEdit and a write-only output
-# handle (through launch.exe), keys typed behind Esc run by cmd, and piped
-# input and output byte for byte against the Unix build.
+# handle (through launch.exe), keys typed behind Esc run by cmd, Ctrl-L
+# drawing the frame again over stray output, and piped input and output
+# byte for byte against the Unix build.
 # Usage: tests/wine/run.sh [windows-build-dir] [unix-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -101,6 +102,25 @@ shows() {  # name want where
     sleep 0.02
   done
 }
+line_shown() {  # name text: a line of the pane is text
+  local until=$((SECONDS + 30))
+  until screen "$1" | grep -qx -- "$2"; do
+    ((SECONDS < until)) || { why="pane $1 never showed the line '$2'"$'\n'$(screen "$1"); return 1; }
+    sleep 0.02
+  done
+}
+# A key that cannot move shows nothing, so a screen that stays proves
+# nothing by itself. Stray output written over the pane, then Ctrl-L: the
+# frame comes back only once the reader has taken every key before it,
+# and it must be the frame at top. A plain key with another key already
+# waiting takes that key's first code as its second, so a key sent next
+# must wait for this.
+settled() {  # name top
+  printf '\e[H\e[2Jstray output' >"$(tmx display -p -t "$1" '#{pane_tty}')"
+  line_shown "$1" 'stray output' || return 1
+  send ctrl-l "$1"
+  shows "$1" "$(frame "$2")" 0,24
+}
 ended() {  # name status: the program left with that status, the modes as they were
   local until=$((SECONDS + 30))
   while [ ! -e "$work/$1.rc" ]; do
@@ -170,11 +190,18 @@ steps=(
   "end $last_top" "down $last_top" "pgdn $last_top" "end $last_top" "up $((last_top - 1))" "down $last_top"
   "pgup $((last_top - 23))" "home 1" "down3 4" "up 3" "end $last_top" "home 1"
 )
+top=1
 for step in "${steps[@]}"; do
   set -- $step
   send "$1" win unix
-  check "$1 to top $2 under wine" shows win "$(frame "$2")" 0,24
-  check "$1 to top $2 in the Unix build" shows unix "$(frame "$2")" 0,24
+  if [ "$2" = "$top" ]; then
+    check "$1 stays at top $2 under wine" settled win "$2"
+    check "$1 stays at top $2 in the Unix build" settled unix "$2"
+  else
+    check "$1 to top $2 under wine" shows win "$(frame "$2")" 0,24
+    check "$1 to top $2 in the Unix build" shows unix "$(frame "$2")" 0,24
+  fi
+  top=$2
 done
 check "both panes alike after the walk" test "$(screen win)" = "$(screen unix)"
 
@@ -267,22 +294,16 @@ check "write-only output: exit 0" ended win-wo 0
 
 # --- Keys typed behind Esc: the shell's -----------------------------------
 # In cmd, a command typed right behind Esc runs: the reader took Esc, and
-# no more of the console's queue. And Ctrl-L draws the frame again.
-line_shown() {  # name text: a line of the pane is text
-  local until=$((SECONDS + 30))
-  until screen "$1" | grep -qx -- "$2"; do
-    ((SECONDS < until)) || { why="pane $1 never showed the line '$2'"$'\n'$(screen "$1"); return 1; }
-    sleep 0.02
-  done
-}
+# no more of the console's queue. And Ctrl-L draws the frame again over
+# whatever else wrote on the terminal behind the console's back.
 start win-cmd 80 25 "wine cmd"
 check "cmd starts" line_shown win-cmd 'Z:.*>'
 tmx send-keys -t win-cmd -l "$wexe"
 tmx send-keys -t win-cmd Enter
 check "the reader started from cmd" shows win-cmd "$(frame 1)" 0,24
-send ctrl-l win-cmd
 send pgdn win-cmd
-check "Ctrl-L is a key the reader ignores" shows win-cmd "$(frame 24)" 0,24
+check "PgDn in the reader started from cmd" shows win-cmd "$(frame 24)" 0,24
+check "Ctrl-L draws the frame again over stray output" settled win-cmd 24
 tmx send-keys -t win-cmd Escape
 tmx send-keys -t win-cmd -l "echo TYPED BEHIND"
 tmx send-keys -t win-cmd Enter
