@@ -3,13 +3,13 @@
 # sourced by tests/dos/run.sh (which gives $work, $model, $dos, check and
 # differences): < NUL and < AUX end at once; the interrupt vectors the
 # reader hooks are put back on every way out; Ctrl-C and Ctrl-Break keep
-# the frame; every screen under a resident program that changes the upper
-# halves of 32-bit registers across BIOS and DOS calls; too little memory
-# refused before anything is written, and just enough used without
-# writing past it; mode 7 on a monochrome adapter; 8086 code up to the
-# processor check.
+# the frame; keys typed behind Esc are left for the next program; every
+# screen under a resident program that changes the upper halves of 32-bit
+# registers across BIOS and DOS calls; too little memory refused before
+# anything is written, and just enough used without writing past it;
+# mode 7 on a monochrome adapter; 8086 code up to the processor check.
 
-cp "$dos"/tool/{KEYFEED,TRASH,VECDUMP,HOLE}.COM "$work/"
+cp "$dos"/tool/{KEYFEED,KEYDUMP,TRASH,VECDUMP,HOLE}.COM "$work/"
 
 session() {  # name machine lines...: runs the lines in a DOSBox session of their own, headless
   local name=$1 machine=$2
@@ -72,6 +72,7 @@ session WAYS svga_s3 \
   "CLS" "KEYFEED dx" "QDOC" "$(errorlevel ESC)" "SCRDUMP ESC.BIN" "VECDUMP VESC.BIN" \
   "CLS" "KEYFEED dc" "QDOC" "$(errorlevel CTRLC)" "SCRDUMP CTRLC.BIN" "VECDUMP VCTRLC.BIN" \
   "CLS" "KEYFEED db" "QDOC" "$(errorlevel BREAK)" "SCRDUMP BREAK.BIN" "VECDUMP VBREAK.BIN" \
+  "CLS" "KEYFEED d[xamz]" "QDOC" "$(errorlevel AHEAD)" "KEYDUMP AHEAD.KEY" "SCRDUMP AHEAD.BIN" \
   "CLS" "QDOC < PGDN.TXT" "$(errorlevel END)" "VECDUMP VEND.BIN" \
   "CLS" "HOLE ${holes[0]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE0.TXT" "COPY HOLE.ERR HOLE0.ERR" \
   "CLS" "HOLE ${holes[1]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE1.TXT" "COPY HOLE.ERR HOLE1.ERR" \
@@ -87,6 +88,17 @@ check "typed Down, Ctrl-C: the frame kept, nothing written over it" screen_is CT
 check "typed Down, Ctrl-C: exit code 0" exit_zero CTRLC
 check "typed Down, Ctrl-Break: the frame kept, nothing written over it" screen_is BREAK.BIN '\0P\003'
 check "typed Down, Ctrl-Break: exit code 0" exit_zero BREAK
+# Esc, a, m and z typed at once: the reader takes Esc and the one code
+# waiting right behind it, and the next program finds m and z.
+keys_left() {  # file want(hex bytes): the keys KEYDUMP found, scan code and character each
+  local got
+  got=$(od -An -tx1 "$work/$1" 2>/dev/null | tr -s ' \n' ' ')
+  why="found [${got# }] (want [$2])"
+  [ "${got# }" = "$2 " ]
+}
+check "keys typed behind Esc: the screen" screen_is AHEAD.BIN '\0P\033'
+check "keys typed behind Esc: exit code 0" exit_zero AHEAD
+check "keys typed behind Esc: all but the one code behind it left for the next program" keys_left AHEAD.KEY "6d 32 7a 2c"
 vectors_back() {  # after
   if [ ! -f "$work/V0.BIN" ] || [ ! -f "$work/V$1.BIN" ]; then
     why="no vectors were written"

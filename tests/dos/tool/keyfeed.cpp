@@ -5,8 +5,13 @@
 // through the BIOS or through DOS. KEYS: groups of key letters, each
 // followed by an optional count of its repeats ("np100x": PageDown,
 // PageUp a hundred times, then Esc):
-//   d Down  u Up  n PageDown  p PageUp  h Home  e End  x Esc  a the letter a
-//   c Ctrl-C  b Ctrl-Break (int 1Bh called, then a 0000h key, as the BIOS does)
+//   d Down  u Up  n PageDown  p PageUp  h Home  e End  x Esc
+//   a, m, z the letters a, m, z  c Ctrl-C
+//   b Ctrl-Break (int 1Bh called, then a 0000h key, as the BIOS does)
+// Keys in brackets are typed at once, all put in the buffer at the one
+// wait, as a fast typist's keys are there before the program looks
+// ("d[xam]": Down, then Esc, a and m together; no Ctrl-Break in brackets,
+// at most 15 keys, what the buffer holds).
 #include <cstdint>
 
 #include "tool.h"
@@ -51,6 +56,15 @@ feed_handler:
 2:  movb $0x05, %ah         # AH=05h: the key into the buffer
     pushf
     lcall *%cs:feed_old16
+    movw %cs:feed_next, %bx # a key typed at once with it follows a mark
+    cmpw %cs:feed_count, %bx
+    jae 9f
+    shlw $1, %bx
+    cmpw $0xFFFE, %cs:feed_keys(%bx)
+    jne 9f
+    addw $2, %cs:feed_next
+    movw %cs:feed_keys+2(%bx), %cx
+    jmp 2b
 9:  popw %ds
     popw %cx
     popw %bx
@@ -72,6 +86,8 @@ std::uint16_t key_of(char c) {
         case 'e': return 0x4F00;
         case 'x': return 0x011B;
         case 'a': return 0x1E61;
+        case 'm': return 0x326D;
+        case 'z': return 0x2C7A;
         case 'c': return 0x2E03;
         case 'b': return 0xFFFF;
         default: return 0;
@@ -83,6 +99,14 @@ std::uint16_t key_of(char c) {
 int main() {
     const char* p = tool::command_tail();
     while (*p) {
+        if (*p == '[') {  // typed at once: each key after the first behind a mark
+            for (++p; key_of(*p) && feed_count + 2 <= 1024; ++p) {
+                if (p[-1] != '[') feed_keys[feed_count++] = 0xFFFE;
+                feed_keys[feed_count++] = key_of(*p);
+            }
+            if (*p == ']') ++p;
+            continue;
+        }
         const char* group = p;
         while (key_of(*p)) ++p;
         const char* end = p;
