@@ -304,9 +304,19 @@ check "the reader started from cmd" shows win-cmd "$(frame 1)" 0,24
 send pgdn win-cmd
 check "PgDn in the reader started from cmd" shows win-cmd "$(frame 24)" 0,24
 check "Ctrl-L draws the frame again over stray output" settled win-cmd 24
+# The reader is stopped while Esc and a command are typed, so that they
+# wait in the console's queue together: it takes Esc and the one key right
+# behind it (a space), and cmd runs the rest. (Were wine's console slower
+# to queue them than the pause, the reader would see Esc alone: the check
+# would still pass, proving less.)
+reader=$(pgrep -f '^[A-Z]:.*quillabentrox-doc\.exe' || true)  # not a pane's command line
+check "the reader's process found" test -n "$reader"
+kill -STOP $reader 2>/dev/null || true
 tmx send-keys -t win-cmd Escape
-tmx send-keys -t win-cmd -l "echo TYPED BEHIND"
+tmx send-keys -t win-cmd -l " echo TYPED BEHIND"
 tmx send-keys -t win-cmd Enter
+sleep 0.5
+kill -CONT $reader 2>/dev/null || true
 check "cmd runs the command typed behind Esc" line_shown win-cmd 'TYPED BEHIND'
 tmx send-keys -t win-cmd -l "exit"
 tmx send-keys -t win-cmd Enter
