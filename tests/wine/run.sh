@@ -309,7 +309,9 @@ check "Ctrl-L draws the frame again over stray output" settled win-cmd 24
 # behind it (a space), and cmd runs the rest. (Were wine's console slower
 # to queue them than the pause, the reader would see Esc alone: the check
 # would still pass, proving less.)
-reader=$(pgrep -f '^[A-Z]:.*quillabentrox-doc\.exe' || true)  # not a pane's command line
+# Wine's processes keep the pane's session (their parent is init), and
+# only this pane's session is searched: not another run's reader.
+reader=$(pgrep -s "$(tmx display -p -t win-cmd '#{pane_pid}')" -f 'quillabentrox-doc\.exe' || true)
 check "the reader's process found" test -n "$reader"
 kill -STOP $reader 2>/dev/null || true
 tmx send-keys -t win-cmd Escape
