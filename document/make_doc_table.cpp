@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 constexpr std::size_t MAX_TEXT = 65;

@@ -9,6 +9,7 @@
 namespace console {
 namespace {
 
+using dos::own_segment;
 using dos::Regs;
 
 // n words from from_seg:from to to_seg:to with rep movsw (SI, DI, CX:
@@ -38,13 +39,6 @@ unsigned same_words(unsigned from, unsigned seg, unsigned to, unsigned n, bool b
         : "r"(seg), "r"(static_cast<unsigned>(backward))
         : "cc", "memory");
     return differ ? n - (left & 0xFFFF) - 1 : n;
-}
-
-// The program's own segment: a .COM has one for code, data and stack.
-unsigned own_segment() {
-    unsigned seg;
-    asm("movw %%ds, %w0" : "=r"(seg));
-    return seg & 0xFFFF;
 }
 
 unsigned offset_of(const void* p) { return reinterpret_cast<unsigned>(p); }

@@ -26,6 +26,14 @@ inline void call(Regs& r) {
         : "cc", "memory");
 }
 
+// The program's one segment: a .COM's code, data and stack share it
+// (CS = DS = ES = SS).
+inline unsigned own_segment() {
+    unsigned seg;
+    asm("movw %%cs, %w0" : "=r"(seg));
+    return seg & 0xFFFF;
+}
+
 // The video BIOS and DOS, one copy of each call in the program.
 __attribute__((noinline)) inline Regs bios_video(unsigned ax, unsigned bx = 0, unsigned dx = 0) {
     Regs r;

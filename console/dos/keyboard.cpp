@@ -40,12 +40,6 @@ bool hooked = false;
 
 void (*handler_of(unsigned char vector))() { return vector == 0x24 ? qdoc_critical_handler : qdoc_break_handler; }
 
-unsigned own_segment() {
-    unsigned seg;
-    asm("movw %%cs, %w0" : "=r"(seg));
-    return seg & 0xFFFF;
-}
-
 // Keys with the enhanced keyboard's services (AH=10h, 11h) where the BIOS
 // has them (bit 4 at 40:96h), so that F11, F12 and the grey keys come too.
 unsigned enhanced() {
@@ -100,7 +94,7 @@ std::uint8_t Keyboard::read_code() {
     // Ctrl-Break: the handler saw it (its 0000h key may follow: a 3 again).
     if (qdoc_break_seen) {
         qdoc_break_seen = 0;
-        return 3;
+        return CTRL_C_CODE;
     }
     const KeyCodes codes = codes_of_key(key);
     pending_ = codes.second;

@@ -14,7 +14,6 @@
 #include <string>
 #include <utility>
 
-#include "console/host.h"
 #include "console/escape/key_protocol.h"
 #include "console/escape/keys.h"
 #include "console/escape/render.h"
@@ -180,15 +179,18 @@ void PosixHost::set_hand_back_bytes() {
 
 // Start-up leaves the handlers that need not be there for the first
 // frame until it is out.
+// Nothing is drawn from the background, nor while continues hold the
+// whole frame back.
 void PosixHost::show(Screen& screen) {
-    if (away_ || whole_due_ >= 0) {
-    } else if (ask_keys_) {  // in the first frame's buffer, ahead of it
-        ask_keys_ = false;
-        frame_.assign(KEY_PROTOCOL_QUERY);
-        renderer_.render(screen, frame_);
-        send(frame_);
-    } else {
-        send(renderer_.frame(screen));
+    if (!away_ && whole_due_ < 0) {
+        if (ask_keys_) {  // in the first frame's buffer, ahead of it
+            ask_keys_ = false;
+            frame_.assign(KEY_PROTOCOL_QUERY);
+            renderer_.render(screen, frame_);
+            send(frame_);
+        } else {
+            send(renderer_.frame(screen));
+        }
     }
     install_other_handlers();
 }

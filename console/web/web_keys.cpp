@@ -61,14 +61,16 @@ WebKey one(std::uint8_t code, bool taken = true) {
     return k;
 }
 
-WebKey extended(ExtKey key, int mods) {
+WebKey extended_scan(std::uint8_t scan, bool taken = true) {
     WebKey k;
     k.codes[0] = EXTENDED_KEY;
-    k.codes[1] = extended_code(key, mods & MOD_SHIFT);
+    k.codes[1] = scan;
     k.count = 2;
-    k.taken = true;
+    k.taken = taken;
     return k;
 }
+
+WebKey extended(ExtKey key, int mods) { return extended_scan(extended_code(key, mods & MOD_SHIFT)); }
 
 }  // namespace
 
@@ -85,13 +87,7 @@ WebKey web_key(std::string_view key, int mods) {
         if (f == 5 || f >= 11) return {};  // reload, full screen, developer tools
         return extended(function_key(f), mods);
     }
-    if (key == "Tab" && (mods & MOD_SHIFT)) {
-        WebKey k;
-        k.codes[0] = EXTENDED_KEY;
-        k.codes[1] = SCAN_BACK_TAB;
-        k.count = 2;
-        return k;
-    }
+    if (key == "Tab" && (mods & MOD_SHIFT)) return extended_scan(SCAN_BACK_TAB, false);  // the focus may leave
     for (const Plain& p : PLAIN_NAMES)
         if (p.name == key) return one(p.code, p.code != 9);
     return {};

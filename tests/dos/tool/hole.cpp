@@ -64,12 +64,6 @@ bool unchanged_far(unsigned segment, unsigned count, std::uint8_t value) {
     return true;
 }
 
-unsigned own_segment() {
-    unsigned seg;
-    asm("movw %%cs, %w0" : "=r"(seg));
-    return seg & 0xFFFF;
-}
-
 // AX=4B00h: runs name with the parameter block at params; SS:SP come back
 // as they were left (DOS 2 loses them), and DS, ES with them.
 bool exec(const char* name, const std::uint16_t* params) {
@@ -105,7 +99,7 @@ int main() {
     *p = 0;
 
     bool failed = false;
-    const unsigned psp = own_segment();
+    const unsigned psp = console::dos::own_segment();
     dos_call_es(0x4A00, psp, 0x1000, failed);  // HOLE keeps its 64 KB, stack and all
     const unsigned hole = dos_call_es(0x4800, 0, paragraphs, failed) & 0xFFFF;
     const unsigned largest = dos_call_es(0x4800, 0, 0xFFFF, failed) >> 16;

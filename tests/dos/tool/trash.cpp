@@ -54,9 +54,8 @@ int main() {
         tool::get_vector(vectors[i], offset, segment);
         trash_old[i] = segment << 16 | offset;
     }
-    unsigned own;
-    asm("movw %%cs, %w0" : "=r"(own));
-    for (int i = 0; i < 3; ++i) console::dos::set_vector(vectors[i], reinterpret_cast<unsigned>(hooks[i]), own & 0xFFFF);
+    for (int i = 0; i < 3; ++i)
+        console::dos::set_vector(vectors[i], reinterpret_cast<unsigned>(hooks[i]), console::dos::own_segment());
     tool::stay_resident();
     return 0;
 }
