@@ -84,6 +84,8 @@ check "< NUL: exit code 0" exit_zero INNUL
 check "< AUX ends at its end of input: the screen" screen_is INAUX.BIN ''
 check "< AUX: exit code 0" exit_zero INAUX
 check "typed Down, Esc: the screen" screen_is ESC.BIN '\0P\033'
+check "typed Down, Esc: exit code 0" exit_zero ESC
+check "PgDn, then the end of redirected input: exit code 0" exit_zero END
 check "typed Down, Ctrl-C: the frame kept, nothing written over it" screen_is CTRLC.BIN '\0P\003'
 check "typed Down, Ctrl-C: exit code 0" exit_zero CTRLC
 check "typed Down, Ctrl-Break: the frame kept, nothing written over it" screen_is BREAK.BIN '\0P\003'

@@ -33,6 +33,7 @@ if readelf -h "$bin" >/dev/null 2>&1 && ! readelf -d "$bin" 2>/dev/null | grep -
   grep -qa GLIBC_TUNABLES "$bin"; then
   static_glibc=yes
 fi
+mapfile -t third_party < <(ls "$src/packaging/third-party")  # every licence there
 
 # Exactly these files: the Debian package's own (copyright, changelog,
 # lintian overrides) stay out of a plain install.
@@ -45,7 +46,7 @@ fi
     ./share/doc/quillabentrox-doc/README.md \
     ./share/man/man1/quillabentrox-doc.1.gz
   if [ "$static_glibc" = yes ]; then
-    for f in NOTICE LGPL-2.1 GPL-3 GCC-exception-3.1; do echo "./share/doc/quillabentrox-doc/third-party/$f"; done
+    for f in "${third_party[@]}"; do echo "./share/doc/quillabentrox-doc/third-party/$f"; done
   fi
 } | sort >"$tmp/want"
 cmp -s "$tmp/want" "$tmp/files" ||
@@ -55,7 +56,7 @@ $(diff "$tmp/want" "$tmp/files")"
 cmp -s "$src/LICENSE" "$doc/LICENSE" || fail "share/doc/quillabentrox-doc/LICENSE is not the source tree's LICENSE"
 cmp -s "$src/NEWS.md" "$doc/NEWS.md" || fail "share/doc/quillabentrox-doc/NEWS.md is not the source tree's NEWS.md"
 if [ "$static_glibc" = yes ]; then
-  for f in NOTICE LGPL-2.1 GPL-3 GCC-exception-3.1; do
+  for f in "${third_party[@]}"; do
     cmp -s "$src/packaging/third-party/$f" "$doc/third-party/$f" ||
       fail "share/doc/quillabentrox-doc/third-party/$f is not packaging/third-party/$f"
   done

@@ -12,16 +12,16 @@ root=$PWD
 
 tools/need-packages.sh kitty xvfb xdotool python3 cmake g++ make
 
-build=${1:-build-kitty}
-cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quillabentrox-doc >/dev/null
-prog=$(cd "$build" && pwd)/viewer/quillabentrox-doc
-work=$(cd "$build" && pwd)/kitty-test
+source "$root/tests/support/checks.sh"
+
+build_dir=${1:-build-kitty}
+build "the reader" cmake -S . -B "$build_dir" -DBUILD_TESTING=OFF
+build "the reader" cmake --build "$build_dir" -j "$(nproc)" --target quillabentrox-doc
+prog=$(cd "$build_dir" && pwd)/viewer/quillabentrox-doc
+work=$(cd "$build_dir" && pwd)/kitty-test
 rm -rf "$work"
 mkdir -p "$work"
 flags="/usr/bin/python3 $root/tests/kitty/key_flags.py"
-
-source "$root/tests/support/checks.sh"
 
 display=:$((100 + $$ % 800))
 Xvfb "$display" -noreset -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
@@ -30,6 +30,7 @@ kitty_pid=
 cleanup() {
   [ -n "$kitty_pid" ] && kill "$kitty_pid" 2>/dev/null
   kill "$xvfb" 2>/dev/null || true
+  rm -f "$build_log"
 }
 trap cleanup EXIT
 export DISPLAY=$display

@@ -155,10 +155,8 @@ TEST(Arguments, OnTheTerminalTheyWritePlainTextAndKeepItsModes) {
 TEST(Arguments, WithoutArgumentsItIsTheReader) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"--"}, {"--no-kitty-keys"}, {"--no-kitty-keys", "--"}}) {
-        pty_test::Start start;
-        start.arguments = args;
         SCOPED_TRACE(args.empty() ? "none" : args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        pty_test::PtySession s(pty_test::PROGRAM, 80, 25, start);
+        pty_test::PtySession s(pty_test::PROGRAM, 80, 25, pty_test::Start{.arguments = args});
         ASSERT_TRUE(s.settle());
         EXPECT_EQ(s.esc_difference(), "");
         EXPECT_NE(s.output().find('\x1b'), std::string::npos);

@@ -71,7 +71,7 @@ class StalledOutput : public testing::TestWithParam<StalledCase> {};
 // are back before anything more is read from it.
 TEST_P(StalledOutput, ASignalStillEndsTheReaderAndTheModesComeBack) {
     const StalledCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {}, c.environment, {}, {}, {}, {}, {}});
+    PtySession s(PROGRAM, 80, 25, Start{.environment = c.environment});
     ASSERT_TRUE(s.settle());
     ASSERT_TRUE(stall_output(s)) << "the reader's output never filled the terminal";
     s.send_signal(c.signal);
@@ -172,7 +172,7 @@ class ClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
 // output writes nowhere, and the keys still work.
 TEST_P(ClosedDescriptors, LeaveWithStatusZeroAndTheModesAsTheyWere) {
     const ClosedCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, c.closed, {}, {}, {}, {}, {}, {}, {}});
+    PtySession s(PROGRAM, 80, 25, Start{.closed = c.closed});
     if (!c.typed.empty()) {
         ASSERT_TRUE(s.settle()) << "the reader does not wait for keys";
         s.type(c.typed);
@@ -275,17 +275,13 @@ TEST(Continue, KeysHeldInALineSurviveASigcontThatFindsTheModesChanged) {
 
 // How many whole frames the output holds from `from` on: each begins by
 // clearing the screen.
-std::size_t whole_frames(const std::string& output, std::size_t from) {
-    std::size_t frames = 0;
-    for (std::size_t at = output.find("\x1b[2J", from); at != std::string::npos; at = output.find("\x1b[2J", at + 1))
-        ++frames;
-    return frames;
-}
+std::size_t whole_frames(const std::string& output, std::size_t from) { return count(output, "\x1b[2J", from); }
 
 // A stream of SIGCONTs from elsewhere (a loop of kill -CONT) brings a
 // whole frame once it is over, not one each: the reader takes the
-// terminal back at each, but draws only once they stop coming.
-TEST(Continue, AStreamOfSigcontsCostsOneWholeFrame) {
+// terminal back at each, but draws only once they stop coming. (One,
+// here; a loaded machine may leave a gap in the stream that draws one more.)
+TEST(Continue, AStreamOfSigcontsCostsAFewWholeFramesNotOneEach) {
     constexpr int CONTINUES = 100;
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.press(PGDN));
@@ -338,7 +334,7 @@ class IgnoredSignal : public testing::TestWithParam<IgnoredCase> {};
 // as usual.
 TEST_P(IgnoredSignal, StaysIgnored) {
     const IgnoredCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {c.signal}, c.environment, {}, {}, {}, {}, {}});
+    PtySession s(PROGRAM, 80, 25, Start{.ignored = {c.signal}, .environment = c.environment});
     ASSERT_TRUE(s.settle());
     if (c.typed.empty()) s.send_signal(c.signal);
     else s.type(c.typed);

@@ -22,20 +22,14 @@ namespace {
 
 using namespace pty_test;
 
-const std::string QUERY = "\x1b[?u\x1b[c", PUSH = "\x1b[>1u", POP = "\x1b[<u";
-// Keys as the protocol's flag 1 sends them.
-const std::string ESC_KEY = "\x1b[27u", CTRL_C_KEY = "\x1b[99;5u", CTRL_BACKSLASH_KEY = "\x1b[92;5u",
+const std::string PUSH = "\x1b[>1u", POP = "\x1b[<u";
+// Keys as the protocol's flag 1 sends them (and ESC_KEY).
+const std::string CTRL_C_KEY = "\x1b[99;5u", CTRL_BACKSLASH_KEY = "\x1b[92;5u",
                   CTRL_Z_KEY = "\x1b[122;5u";
 
 enum class Terminal { Kitty, AttributesOnly, Silent };
 const char* name_of(Terminal t) {
     return t == Terminal::Kitty ? "kitty" : t == Terminal::AttributesOnly ? "attributes only" : "silent";
-}
-
-std::size_t count(const std::string& in, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
-    return n;
 }
 
 // The reader started in a terminal of that kind, which answers its query
@@ -50,20 +44,14 @@ std::unique_ptr<PtySession> start(Terminal terminal, const Start& as = {}) {
     return s;
 }
 
-Start with_arguments(std::vector<std::string> args) {
-    Start as;
-    as.arguments = std::move(args);
-    return as;
-}
-
 TEST(KeyProtocol, TheQueryGoesOutOnceAheadOfTheFirstFrameAndOnlyToATerminal) {
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(s.output().substr(0, QUERY.size()), QUERY);
     EXPECT_EQ(count(s.output(), "\x1b[?u"), 1u);
-    EXPECT_EQ(page_difference(s.screen(), 1), "") << "the first frame waited for an answer";
+    EXPECT_EQ(page_difference(s, 1), "") << "the first frame waited for an answer";
 
-    PtySession legacy(PROGRAM, 80, 25, with_arguments({"--no-kitty-keys"}));
+    PtySession legacy(PROGRAM, 80, 25, Start{.arguments = {"--no-kitty-keys"}});
     ASSERT_TRUE(legacy.settle());
     EXPECT_EQ(count(legacy.output(), "\x1b[?u"), 0u);
 
@@ -78,7 +66,7 @@ TEST(KeyProtocol, TheQueryGoesOutOnceAheadOfTheFirstFrameAndOnlyToATerminal) {
 // its quiet time, and a terminal that never answers costs nothing.
 TEST(KeyProtocol, WithoutItTheBytesAreThoseOfTheLegacyKeysButTheQuery) {
     const std::vector<std::string> keys = {PGDN, DOWN, "x", END, UP, HOME};
-    PtySession legacy(PROGRAM, 80, 25, with_arguments({"--no-kitty-keys"}));
+    PtySession legacy(PROGRAM, 80, 25, Start{.arguments = {"--no-kitty-keys"}});
     ASSERT_TRUE(legacy.settle());
     for (const std::string& key : keys) ASSERT_TRUE(legacy.press(key));
     ASSERT_EQ(legacy.esc_difference(), "");
@@ -104,7 +92,7 @@ std::string ended_and_restored(PtySession& s) {
     }
     if (out.find(POP, push) == std::string::npos) return ended + ", popped before the push";
     if (std::string d = s.modes_difference(); !d.empty()) return ended + ", modes: " + d;
-    if (std::string d = restored_difference(s.screen()); !d.empty()) return ended + ", screen: " + d;
+    if (std::string d = restored_difference(s); !d.empty()) return ended + ", screen: " + d;
     return ended;
 }
 
@@ -126,7 +114,7 @@ TEST_P(EveryWayOut, PopsTheFlagItPushed) {
     auto s = start(Terminal::Kitty, as);
     ASSERT_EQ(count(s->output(), PUSH), 1u);
     ASSERT_TRUE(s->press(PGDN));
-    EXPECT_EQ(page_difference(s->screen(), 24), "");
+    EXPECT_EQ(page_difference(*s, 24), "");
     c.leave(*s);
     EXPECT_EQ(ended_and_restored(*s), c.ended);
 }
@@ -166,7 +154,7 @@ TEST(KeyProtocol, ALateAnswerIsSwallowedAndStillTurnsTheProtocolOn) {
     EXPECT_EQ(count(s.output(), PUSH), 0u);
     const std::optional<std::string> out = s.press("\x1b[?0u" + DOWN + "\x1b[?62;22c");
     ASSERT_TRUE(out);
-    EXPECT_EQ(page_difference(s.screen(), 26), "");
+    EXPECT_EQ(page_difference(s, 26), "");
     EXPECT_EQ(count(*out, PUSH), 1u);
     s.type(ESC_KEY);
     EXPECT_EQ(how(s.wait_status()), "exit 0");
@@ -200,12 +188,12 @@ TEST(KeyProtocol, EveryStopPopsTheFlagAndFgPushesItAgain) {
         ASSERT_EQ(how(s->wait_status()), "continued");
         ASSERT_TRUE(s->settle());
         EXPECT_EQ(count(s->output(), PUSH), ++pushes) << "not pushed again after fg";
-        EXPECT_EQ(page_difference(s->screen(), 24), "");
+        EXPECT_EQ(page_difference(*s, 24), "");
     }
     // A continue without a stop pushes nothing more: one pop must undo it all.
     s->send_signal(SIGCONT);
     ASSERT_TRUE(s->settle());
-    EXPECT_EQ(page_difference(s->screen(), 24), "");
+    EXPECT_EQ(page_difference(*s, 24), "");
     EXPECT_EQ(count(s->output(), PUSH), pushes);
     s->type(ESC_KEY);
     EXPECT_EQ(how(s->wait_status()), "exit 0");

@@ -140,7 +140,7 @@ void write_all(int fd, const void* data, std::size_t size) {
 }  // namespace
 
 PtySession::PtySession(const std::string& program, int cols, int rows, Input input)
-    : PtySession(program, cols, rows, Start{input, {}, {}, {}, false, false, false, {}, {}}) {}
+    : PtySession(program, cols, rows, Start{.input = input}) {}
 
 PtySession::PtySession(const std::string& program, int cols, int rows, const Start& start)
     : screen_(cols, rows), xterm_(cols, rows) {

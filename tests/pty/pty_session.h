@@ -46,9 +46,9 @@ enum class Input { Terminal, Pipe };
 // ways a parent can hand over a process that is not set up as usual.
 struct Start {
     Input input = Input::Terminal;
-    std::vector<int> closed;          // descriptors closed, as by <&- or >&-
-    std::vector<int> ignored;         // signals ignored, as under nohup or in a background job
-    std::vector<std::string> environment;  // NAME=value entries added
+    std::vector<int> closed{};        // descriptors closed, as by <&- or >&-
+    std::vector<int> ignored{};       // signals ignored, as under nohup or in a background job
+    std::vector<std::string> environment{};  // NAME=value entries added
     // Its own session's leader, the terminal its controlling one, as under
     // ssh -t, xterm -e or setsid -c; the shell only waits for it.
     bool leads_session = false;
@@ -56,8 +56,8 @@ struct Start {
     bool without_close_range = false;
     // Standard error a pipe the test reads (see error_output_ended()).
     bool error_pipe = false;
-    std::vector<std::string> arguments;    // the program's command line after its name
-    std::function<void(termios&)> modes;   // the terminal's settings changed first, as by stty
+    std::vector<std::string> arguments{};    // the program's command line after its name
+    std::function<void(termios&)> modes{};   // the terminal's settings changed first, as by stty
 };
 
 class PtySession {

@@ -259,8 +259,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ResizeAndBack, ASigwinchThatFindsTheSizeUnchangedRedrawsTheWholeFrame) {
     PtySession s(PROGRAM, 80, 25);
     ASSERT_TRUE(s.press(PGDN));
-    s.screen().resize(60, 20);  // the emulator's side of the shrink and the growth
+    // The emulators' side of the shrink and the growth.
+    s.screen().resize(60, 20);
+    s.xterm().resize(60, 20);
     s.screen().resize(80, 25);
+    s.xterm().resize(80, 25);
     ASSERT_NE(page_difference(s, 24), "") << "the shrink dropped no cells";
     s.send_signal(SIGWINCH);
     ASSERT_TRUE(s.settle());
@@ -294,7 +297,7 @@ class Exit : public testing::TestWithParam<ExitPath> {};
 
 TEST_P(Exit, RestoresTheTerminalAndEndsAsItShould) {
     const ExitPath& path = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{Input::Terminal, {}, {}, path.environment, {}, {}, {}, {}, {}});
+    PtySession s(PROGRAM, 80, 25, Start{.environment = path.environment});
     ASSERT_TRUE(s.press(PGDN));
     ASSERT_EQ(page_difference(s, 24), "");
     path.act(s);
@@ -472,7 +475,9 @@ TEST_P(Stop, RestoresTheTerminalAndFgRedrawsTheSameScreen) {
         s.drain();
         EXPECT_EQ(s.modes_difference(), "") << "while stopped";
         EXPECT_EQ(restored_difference(s), "") << "while stopped";
-        s.screen().feed("\r\n[1]+  Stopped                 quillabentrox-doc\r\n$ fg\r\nquillabentrox-doc\r\n");
+        const char* shell = "\r\n[1]+  Stopped                 quillabentrox-doc\r\n$ fg\r\nquillabentrox-doc\r\n";
+        s.screen().feed(shell);  // what the shell writes meanwhile, in both emulators
+        s.xterm().feed(shell);
         s.foreground();
         ASSERT_EQ(how(s.wait_status()), "continued");
         ASSERT_TRUE(s.settle());

@@ -21,6 +21,12 @@ std::string repeat(const std::string& key, int times) {
     return s;
 }
 
+std::size_t count(const std::string& text, const std::string& what, std::size_t from) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 int last_top_row() { return static_cast<int>(manual_rows().size()) - 1 - (PAGE - 1); }
 
 std::string document_text(int n) {
@@ -153,12 +159,8 @@ std::string restored_in(Terminal& t) {
 }
 }  // namespace
 
-std::string restored_difference(VtermScreen& t) { return restored_in(t); }
-
 std::string restored_difference(PtySession& s) {
-    if (std::string d = restored_in(s.screen()); !d.empty()) return d;
-    if (std::string d = restored_in(s.xterm()); !d.empty()) return "xterm.js: " + d;
-    return "";
+    return in_both(s, [](auto& t) { return restored_in(t); });
 }
 
 int shown_top(const Emulator& t) {

@@ -16,11 +16,17 @@ class PtySession;
 inline const std::string UP = "\x1b[A", DOWN = "\x1b[B", PGUP = "\x1b[5~", PGDN = "\x1b[6~";
 inline const std::string HOME = "\x1b[H", END = "\x1b[F", ESC = "\x1b";
 inline const std::string CTRL_C = "\x03", CTRL_BACKSLASH = "\x1c", CTRL_Z = "\x1a";
+// The kitty keyboard protocol's query and the device attributes request
+// the reader sends a terminal ahead of its first frame, and Esc as the
+// protocol's flag 1 sends it (no quiet time, so keys may follow at once).
+inline const std::string QUERY = "\x1b[?u\x1b[c", ESC_KEY = "\x1b[27u";
 
 inline constexpr int BLACK = 0, LIGHT_GRAY = 7, DEFAULT = console::DEFAULT_COLOUR, ANY = -1;
 inline constexpr int PAGE = TEXT_AREA_ROWS;  // document rows on screen
 
 std::string repeat(const std::string& key, int times);
+// How many times what is in text from from on.
+std::size_t count(const std::string& text, const std::string& what, std::size_t from = 0);
 
 // The last top row: the manual's last row at the bottom of the page.
 int last_top_row();
@@ -50,7 +56,6 @@ std::string final_clear_difference(PtySession& s);
 std::string notice_difference(PtySession& s);
 // The terminal as the shell finds it afterwards: plain colours, autowrap
 // on, scrolling over the whole window. Probes by writing, as a shell would.
-std::string restored_difference(test_support::VtermScreen& t);
 std::string restored_difference(PtySession& s);  // in libvterm and in xterm.js
 
 // The top row of the whole page on screen, or 0 when it shows none.

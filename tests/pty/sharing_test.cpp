@@ -387,8 +387,8 @@ TEST(CutOutput, TheHandBackEndsASequenceItCutsInto) {
         SCOPED_TRACE("cut after \"" + shown + "\"");
         test_support::PyteScreen pyte(80, 25);
         test_support::XtermScreen xterm(80, 25);
-        for (test_support::ChildScreen* t : {static_cast<test_support::ChildScreen*>(&pyte),
-                                             static_cast<test_support::ChildScreen*>(&xterm)}) {
+        test_support::ChildScreen* const screens[] = {&pyte, &xterm};
+        for (test_support::ChildScreen* t : screens) {
             SCOPED_TRACE(t == &pyte ? "pyte" : "xterm.js");
             t->feed(frame.substr(0, cut));
             t->feed(hand_back);

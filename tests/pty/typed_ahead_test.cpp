@@ -15,10 +15,6 @@ namespace {
 
 using namespace pty_test;
 
-// Esc in the kitty keyboard protocol's form, which needs no quiet time, so
-// that keys can follow it in the same write.
-const std::string ESC_KEY = "\x1b[27u";
-
 // What the next reader of the terminal gets: the shell's read.
 std::string next_read(PtySession& s) {
     std::string got;

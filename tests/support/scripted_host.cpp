@@ -1,4 +1,4 @@
-// The scripted backend and the fresh-repaint comparison.
+// The scripted host and the fresh-repaint comparison.
 #include "tests/support/scripted_host.h"
 
 #include <sstream>
@@ -40,11 +40,11 @@ void reset_viewer() {
     console::con_queue().clear();
 }
 
-void run_viewer_with(ScriptedHost& backend) {
+void run_viewer_with(ScriptedHost& host) {
     reset_viewer();
-    console::con_attach(&backend.loop);
+    console::con_attach(&host.loop);
     viewer_main();
-    backend.render(console::con_screen());
+    host.render(console::con_screen());
     console::con_attach(nullptr);
 }
 

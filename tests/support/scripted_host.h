@@ -58,7 +58,7 @@ void reset_viewer();
 
 // Resets the viewer's state and the console, runs the viewer to its end
 // (Esc once the script is used up) and renders the last frame.
-void run_viewer_with(ScriptedHost& backend);
+void run_viewer_with(ScriptedHost& host);
 
 // Empty when the screen shows the frame with the text area painted fresh
 // from manual.txt at top (rows 1 and 25 the bars, cursor not checked).

@@ -86,9 +86,9 @@ TEST(WebKeys, EachKeydownGivesTheCodesDosGives) {
     }
 }
 
-// Every function key the page takes gives the scan code the shared table
-// has for it, plain and shifted.
-TEST(WebKeys, FunctionKeysFollowTheSharedTable) {
+// Every function key the page takes gives the scan code DOS gives for it,
+// plain (F1 59 .. F10 68) and shifted (84 .. 93).
+TEST(WebKeys, FunctionKeysGiveTheirDosScanCodes) {
     for (int n = 1; n <= 10; ++n) {
         if (n == 5) continue;
         for (int mods : {0, SHIFT}) {
@@ -96,7 +96,7 @@ TEST(WebKeys, FunctionKeysFollowTheSharedTable) {
             name += std::to_string(n);
             const console::WebKey k = console::web_key(name, mods);
             ASSERT_EQ(k.count, 2) << "F" << n;
-            EXPECT_EQ(k.codes[1], console::extended_code(console::function_key(n), mods)) << "F" << n;
+            EXPECT_EQ(k.codes[1], (mods ? 83 : 58) + n) << "F" << n;
         }
     }
 }
