@@ -107,6 +107,17 @@ TEST(Arguments, EachCommandLineGetsItsAnswer) {
     }
 }
 
+// Printable ASCII lines of at most 79 characters, each ended by a new line.
+void expect_plain_within_79_columns(const std::string& text) {
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 79u) << line;
+        for (char ch : line) EXPECT_TRUE(ch >= ' ' && ch <= '~') << line;
+    }
+}
+
 // The usage names every key the reader takes and where to read more; all
 // of it is plain text that fits an 80-column terminal.
 TEST(Arguments, HelpNamesTheKeysAndTheManualPage) {
@@ -115,12 +126,7 @@ TEST(Arguments, HelpNamesTheKeysAndTheManualPage) {
                              "man quillabentrox-doc", "-V, --version", "--no-kitty-keys", "Ctrl-L"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
-    std::istringstream lines(help);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_LE(line.size(), 79u) << line;
-        for (char ch : line) EXPECT_TRUE(ch >= ' ' && ch <= '~') << line;
-    }
-    EXPECT_EQ(help.back(), '\n');
+    expect_plain_within_79_columns(help);
 }
 
 // The version's copyright line is the one in LICENSE, so the two cannot
@@ -148,12 +154,7 @@ TEST(Arguments, AnswersArePlainTextWithin79Columns) {
         SCOPED_TRACE(option);
         const std::string out = read({option}).out;
         ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back(), '\n');
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);) {
-            EXPECT_LE(line.size(), 79u) << line;
-            for (char ch : line) EXPECT_TRUE(ch >= ' ' && ch <= '~') << line;
-        }
+        expect_plain_within_79_columns(out);
     }
 }
 
