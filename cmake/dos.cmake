@@ -14,11 +14,13 @@ set(BUILD_TESTING OFF CACHE BOOL "Build the tests")
 # Real-mode code for a 386 or later (-m16 is 32-bit code with operand and
 # address prefixes), freestanding: no C library, exceptions or RTTI, and
 # each function and object in a section of its own so that the link keeps
-# only what is used; EBP is one register more for the hot loops.
+# only what is used; EBP is one register more for the hot loops; the first
+# three arguments in registers (-mregparm=3: every object here is built
+# with it, and there is no library), which is smaller than pushes.
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -mpreferred-stack-boundary=2 -ffreestanding -fno-exceptions -fno-rtti \
 -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pic -fno-pie -fno-stack-protector \
--fno-threadsafe-statics -ffunction-sections -fdata-sections -fomit-frame-pointer")
+-fno-threadsafe-statics -mregparm=3 -ffunction-sections -fdata-sections -fomit-frame-pointer")
 # The smallest code: the top file's Release default would be -O3.
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags for Release builds")
 

@@ -109,6 +109,21 @@ public:
         const Regs r = dos::dos(0x3F00, 0, static_cast<unsigned>(size), offset_of(buf));
         return r.carry ? 0 : static_cast<int>(r.ax & 0xFFFF);
     }
+    bool input_ready() override {
+        const Regs r = dos::dos(0x4406, 0);
+        return !r.carry && (r.ax & 0xFF) == 0xFF;
+    }
+    void idle() override {
+        // AX=1680h (int 2Fh): AL=0 when a multitasker (Windows, OS/2, a
+        // DPMI host) took the time back; on plain DOS the processor waits
+        // for the next interrupt: the timer's tick or a key.
+        asm volatile(
+            "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tmovw $0x1680, %%ax\n\tint $0x2F\n\t"
+            "popl %%edi\n\tpopl %%esi\n\tpopl %%ebp\n\ttestb %%al, %%al\n\tjz 1f\n\tsti\n\thlt\n1:"
+            :
+            :
+            : "eax", "ebx", "ecx", "edx", "cc", "memory");
+    }
     bool break_requested() override { return dos::take_break(); }
     void interrupt() override {
         dos::unhook_breaks();

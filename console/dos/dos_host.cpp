@@ -20,6 +20,54 @@ bool DosHost::take(std::uint8_t code, Arrival& in) {
     return true;
 }
 
+namespace {
+
+// Room for a whole extended key is kept: its two codes come together.
+bool has_room(const Arrival& in, bool after_zero) {
+    return in.codes.size() + 2 <= in.room || (after_zero && in.codes.size() < in.room);
+}
+
+}  // namespace
+
+bool DosHost::read_input(int timeout_ms, Arrival& in) {
+    // A file never makes the reader wait; its end is a read of nothing
+    // (the key services would give its last byte again for ever). A device
+    // gives one key a read, as the keyboard does, each byte looked for
+    // first; an extended key's scan code is waited for behind its 0. While
+    // nothing comes the reader idles. A Ctrl-Break typed meanwhile ends the
+    // program at the next read.
+    const bool device = source_ == Source::device;
+    std::uint8_t buf[64];
+    while (has_room(in, after_zero_)) {
+        if (input_.break_requested()) {
+            interrupted_ = true;
+            return true;
+        }
+        int want = 1;
+        if (device) {
+            if (!input_.input_ready()) {
+                if (timeout_ms == 0 && !after_zero_) return true;
+                input_.idle();
+                continue;
+            }
+        } else {
+            want = static_cast<int>(in.room - in.codes.size()) - 1;
+            if (after_zero_) ++want;
+            if (want > static_cast<int>(sizeof buf)) want = sizeof buf;
+        }
+        const int n = input_.read_file(buf, want);
+        if (n <= 0) {
+            ended_ = true;
+            return false;
+        }
+        for (int i = 0; i < n; ++i)
+            if (!take(buf[i], in)) return true;
+        // The rest is not there yet, or never; a device's next key waits.
+        if ((device || n < want) && !after_zero_) break;
+    }
+    return true;
+}
+
 bool DosHost::read(int timeout_ms, Arrival& in) {
     if (interrupted_) {
         renderer_.render(screen_, video_);
@@ -27,32 +75,7 @@ bool DosHost::read(int timeout_ms, Arrival& in) {
         ended_ = true;
     }
     if (ended_) return false;
-    // Room for a whole extended key is kept: its two codes come together.
-    auto has_room = [&] { return in.codes.size() + 2 <= in.room || (after_zero_ && in.codes.size() < in.room); };
-    if (source_ == Source::file) {
-        // A file never makes the reader wait; its end is a read of nothing
-        // (the key services would give its last byte again for ever). A
-        // Ctrl-Break typed meanwhile ends the program at the next read.
-        if (input_.break_requested()) {
-            interrupted_ = true;
-            return true;
-        }
-        std::uint8_t buf[64];
-        while (has_room()) {
-            int want = static_cast<int>(in.room - in.codes.size()) - 1;
-            if (after_zero_) ++want;
-            if (want > static_cast<int>(sizeof buf)) want = sizeof buf;
-            const int n = input_.read_file(buf, want);
-            if (n <= 0) {
-                ended_ = true;
-                return false;
-            }
-            for (int i = 0; i < n; ++i)
-                if (!take(buf[i], in)) return true;
-            if (n < want && !after_zero_) break;  // the rest is not there yet, or never
-        }
-        return true;
-    }
+    if (source_ != Source::keyboard) return read_input(timeout_ms, in);
     // One key and no more, looked for before it is read: what is typed
     // behind the key that ends the reader stays in the keyboard buffer for
     // the next program. An extended key's scan code follows its 0 at once.

@@ -24,6 +24,11 @@ public:
     virtual std::uint8_t read_code() = 0;
     // int 21h AH=3Fh: up to size bytes of standard input; 0 at its end.
     virtual int read_file(std::uint8_t* buf, int size) = 0;
+    // int 21h AX=4406h on standard input: a read would not wait.
+    virtual bool input_ready() = 0;
+    // Nothing to do until something happens: the time given back to a
+    // multitasker, or the processor halted until the next interrupt.
+    virtual void idle() = 0;
     // A Ctrl-Break (or a Ctrl-C that DOS found) came since the last ask:
     // for input from a file, while the keyboard is not read.
     virtual bool break_requested() = 0;
@@ -34,15 +39,18 @@ public:
 
 // What standard input is, from its device information (int 21h AX=4400h):
 // the keyboard only when it is the console's input device (bits 7 and 0);
-// any other device (AUX) is read like a file, but not one that says it has
-// nothing to give: NUL (bit 2), or a device at the end of its input (bit 6
-// clear), which ends at once like an empty file (some DOSes give zeros for
-// ever on a read of NUL). The key services on them would wait for ever.
-enum class Source { keyboard, file, empty };
+// another character device (AUX on a serial port) is read a byte at a
+// time, each looked for before it is read (a read of a port with nothing
+// on it waits in DOS, where no key reaches the reader), but not one that
+// says it has nothing to give: NUL (bit 2), or a device at the end of its
+// input (bit 6 clear), which ends at once like an empty file (some DOSes
+// give zeros for ever on a read of NUL). The key services on them would
+// wait for ever.
+enum class Source { keyboard, file, device, empty };
 inline Source source_of(int device_info) {
     if (device_info < 0 || !(device_info & 0x80)) return Source::file;
     if (device_info & 0x01) return Source::keyboard;
-    return (device_info & 0x04) || !(device_info & 0x40) ? Source::empty : Source::file;
+    return (device_info & 0x04) || !(device_info & 0x40) ? Source::empty : Source::device;
 }
 
 // The codes DOS gives for a key the BIOS returns (int 16h: scan code in
@@ -76,6 +84,8 @@ public:
 private:
     // One code; false for a Ctrl-C, which is held back.
     bool take(std::uint8_t code, Arrival& in);
+    // Standard input redirected from a file or a device.
+    bool read_input(int timeout_ms, Arrival& in);
 
     DosInput& input_;
     TextVideo& video_;

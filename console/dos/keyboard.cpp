@@ -16,13 +16,22 @@ void qdoc_critical_handler();
 // Interrupt handlers: 16-bit code on whatever stack was in use, the flag
 // addressed through CS (a .COM's one segment). The BIOS calls int 1Bh on
 // Ctrl-Break and then queues a 0000h key; DOS calls int 23h when one of
-// its calls finds a Ctrl-C, and resumes the call after an iret. Int 24h
-// fails the call that met a disk error, so the program's own way out runs.
+// its calls finds a Ctrl-C, and resumes the call after an iret. Before it
+// calls int 1Bh the BIOS sets bit 7 of 40:71h, which some DOSes (FreeDOS)
+// read at their next call as a break of their own, ending the program
+// (and a batch file) over the frame: the break is the reader's, so the bit
+// is cleared. Int 24h fails the call that met a disk error, so the
+// program's own way out runs.
 asm(R"(
     .pushsection .text, "ax"
     .code16
 qdoc_break_handler:
     movb $1, %cs:qdoc_break_seen
+    pushw %ds
+    pushw $0x40
+    popw %ds
+    andb $0x7F, 0x71
+    popw %ds
     iret
 qdoc_critical_handler:
     movb $3, %al

@@ -97,6 +97,8 @@ public:
         file_pos_ += static_cast<std::size_t>(n);
         return n;
     }
+    bool input_ready() override { return true; }
+    void idle() override {}
     bool break_requested() override { return breaks > 0 && file_pos_ >= break_after && (--breaks, true); }
     void interrupt() override { ++interrupts; }
     // The codes still in the keyboard buffer, for the next program.
@@ -368,7 +370,8 @@ TEST(DosKeys, CtrlCEndsOnceTheCodesBeforeItAreTakenAndCtrl2DoesNot) {
 }
 
 // Only the console's input device is the keyboard; NUL has nothing to
-// read, at once; AUX or a file is read as a file, whose end reads as Esc.
+// read, at once; another device (AUX) is read a byte at a time, a file as
+// far as it goes; the end of either reads as Esc.
 TEST(DosKeys, OnlyTheConsoleIsTheKeyboardAndNulIsEmpty) {
     using console::Source;
     const struct {
@@ -376,7 +379,7 @@ TEST(DosKeys, OnlyTheConsoleIsTheKeyboardAndNulIsEmpty) {
         int info;  // int 21h AX=4400h's device information
         Source source;
     } cases[] = {
-        {"CON", 0x80D3, Source::keyboard},   {"NUL", 0x8084, Source::empty}, {"AUX", 0x80C0, Source::file},
+        {"CON", 0x80D3, Source::keyboard},   {"NUL", 0x8084, Source::empty}, {"AUX", 0x80C0, Source::device},
         {"a device at its end", 0x8080, Source::empty}, {"a file", 0x0002, Source::file},
         {"a failed call", -1, Source::file},
     };
@@ -392,6 +395,8 @@ TEST(DosKeys, OnlyTheConsoleIsTheKeyboardAndNulIsEmpty) {
             return 0;
         }
         bool break_requested() override { return false; }
+        bool input_ready() override { return true; }
+        void idle() override {}
         int read_file(std::uint8_t* buf, int size) override {  // zeros for ever, as DOSBox gives
             ++reads;
             for (int i = 0; i < size; ++i) buf[i] = 0;
@@ -433,6 +438,86 @@ TEST(DosKeys, BiosKeysGiveTheCodesDosGives) {
         Codes got{k.first};
         if (k.second) got.push_back(k.second);
         EXPECT_EQ(got, c.codes) << c.what;
+    }
+}
+
+// Standard input from a serial port (AUX): bytes come when they come, and
+// a read of the port with nothing there would wait inside DOS, where no
+// key reaches the reader. So the frame is drawn before anything is read,
+// each byte is looked for before it is read and read alone (one key a
+// read: as from the keyboard, what comes behind the code right behind Esc
+// is left for the next program), the reader idles meanwhile,
+// and a Ctrl-Break typed while it waits ends it with the frame kept.
+TEST(DosKeys, ASerialPortIsReadAByteAtATimeOnceItHasOne) {
+    class SerialPort final : public DosInput {
+    public:
+        explicit SerialPort(FakeVideo& video) : video_(video) {}
+        int device_info() override { return 0x80C0; }
+        bool code_waiting() override { return false; }
+        std::uint8_t read_code() override { return 0; }
+        bool input_ready() override { return !ready.empty(); }
+        void idle() override {
+            if (idles == 0) drawn_before_waiting = !video_.calls.empty();
+            if (static_cast<std::size_t>(idles) < arrivals.size()) ready.insert(ready.end(), arrivals[idles].begin(), arrivals[idles].end());
+            ++idles;
+        }
+        int read_file(std::uint8_t* buf, int size) override {
+            sizes.push_back(size);
+            if (ready.empty()) return 0;  // a blocking read, here the port's end
+            buf[0] = ready.front();
+            ready.pop_front();
+            return 1;
+        }
+        bool break_requested() override { return break_after_idles > 0 && idles >= break_after_idles; }
+        void interrupt() override { ++interrupts; }
+
+        std::vector<Codes> arrivals;  // what has come by each idle
+        std::deque<std::uint8_t> ready;
+        int break_after_idles = 0;
+        int idles = 0, interrupts = 0;
+        bool drawn_before_waiting = false;
+        std::vector<int> sizes;
+
+    private:
+        FakeVideo& video_;
+    };
+    const struct {
+        const char* what;
+        std::vector<Codes> arrivals;
+        int break_after_idles;
+        Codes screen_after;  // the codes whose screen is the last frame
+        Codes left;
+    } cases[] = {
+        {"PageDown, its scan code late, then Esc and a command", {{}, {0}, {}, {81}, {27, 'd', 'i', 'r', 13}}, 0, {0, 81}, {'i', 'r', 13}},
+        {"nothing on the port, then Ctrl-Break", {}, 4, {}, {}},
+        {"Down, then Ctrl-Break", {{0, 80}}, 3, {0, 80}, {}},
+    };
+    for (const auto& c : cases) {
+        FakeVideo video;
+        SerialPort port(video);
+        port.arrivals = c.arrivals;
+        port.break_after_idles = c.break_after_idles;
+        test_support::reset_viewer();
+        DosHost io(port, video, console::con_screen(), 0x07);
+        console::InputLoop loop(io);
+        console::con_attach(&loop);
+        viewer_main();
+        console::con_attach(nullptr);
+        EXPECT_TRUE(port.drawn_before_waiting) << c.what;
+        for (int size : port.sizes) EXPECT_EQ(size, 1) << c.what;
+        EXPECT_EQ(Codes(port.ready.begin(), port.ready.end()), c.left) << c.what;
+        EXPECT_EQ(port.interrupts, c.break_after_idles ? 1 : 0) << c.what;
+        if (c.break_after_idles) {  // the frame kept: the model's after the codes read
+            DosRun want;  // the same keys typed: the frame at the wait after them
+            if (!c.screen_after.empty()) want.dos.bursts = {c.screen_after};
+            std::array<std::uint16_t, 2000> frame{};
+            int waits = 0;
+            want.dos.on_wait = [&] {
+                if (++waits == (c.screen_after.empty() ? 1 : 2)) frame = want.video.mem;
+            };
+            want.run();
+            EXPECT_EQ(video.mem, frame) << c.what;
+        }
     }
 }
 

@@ -33,16 +33,10 @@ CONF
     >"$work/$name.log" 2>&1 || true
 }
 screen_is() {  # dos-screen keys(printf format) [mode]: the screen is the model's after those codes
-  local s="$work/$1" m="$work/$1.model"
   # shellcheck disable=SC2059
   printf "$2" >"$work/$1.keys"
-  "$model" "$work/$1.keys" 07 "$m" ${3:+"$3"}
-  if [ ! -f "$s" ]; then
-    why="no screen was written"
-    return 1
-  fi
-  why=$(differences "$s" "$m")
-  cmp -s "$s" "$m"
+  "$model" "$work/$1.keys" 07 "$work/$1.model" ${3:+"$3"}
+  screen_matches "$work/$1" "$work/$1.model"
 }
 exit_zero() {  # name: no ERRORLEVEL 1 was noted for the run
   why="ERRORLEVEL 1 or more"
@@ -66,14 +60,13 @@ printf '\0P\0Q\003' >"$work/HOLEKEYS.TXT"
 # Each run starts on a cleared screen: the normal colours are those under
 # the cursor, which a kept frame leaves on its key-help bar.
 session WAYS svga_s3 \
-  "VECDUMP V0.BIN" \
-  "CLS" "QDOC < NUL" "$(errorlevel INNUL)" "SCRDUMP INNUL.BIN" "VECDUMP VNUL.BIN" \
-  "CLS" "QDOC < AUX" "$(errorlevel INAUX)" "SCRDUMP INAUX.BIN" "VECDUMP VAUX.BIN" \
-  "CLS" "KEYFEED dx" "QDOC" "$(errorlevel ESC)" "SCRDUMP ESC.BIN" "VECDUMP VESC.BIN" \
-  "CLS" "KEYFEED dc" "QDOC" "$(errorlevel CTRLC)" "SCRDUMP CTRLC.BIN" "VECDUMP VCTRLC.BIN" \
-  "CLS" "KEYFEED db" "QDOC" "$(errorlevel BREAK)" "SCRDUMP BREAK.BIN" "VECDUMP VBREAK.BIN" \
+  "CLS" "VECDUMP BNUL.BIN" "QDOC < NUL" "$(errorlevel INNUL)" "SCRDUMP INNUL.BIN" "VECDUMP VNUL.BIN" \
+  "CLS" "VECDUMP BAUX.BIN" "QDOC < AUX" "$(errorlevel INAUX)" "SCRDUMP INAUX.BIN" "VECDUMP VAUX.BIN" \
+  "CLS" "KEYFEED dx" "VECDUMP BESC.BIN" "QDOC" "$(errorlevel ESC)" "SCRDUMP ESC.BIN" "VECDUMP VESC.BIN" \
+  "CLS" "KEYFEED dc" "VECDUMP BCTRLC.BIN" "QDOC" "$(errorlevel CTRLC)" "SCRDUMP CTRLC.BIN" "VECDUMP VCTRLC.BIN" \
+  "CLS" "KEYFEED db" "VECDUMP BBREAK.BIN" "QDOC" "$(errorlevel BREAK)" "SCRDUMP BREAK.BIN" "VECDUMP VBREAK.BIN" \
   "CLS" "KEYFEED d[xamz]" "QDOC" "$(errorlevel AHEAD)" "KEYDUMP AHEAD.KEY" "SCRDUMP AHEAD.BIN" \
-  "CLS" "QDOC < PGDN.TXT" "$(errorlevel END)" "VECDUMP VEND.BIN" \
+  "CLS" "VECDUMP BEND.BIN" "QDOC < PGDN.TXT" "$(errorlevel END)" "VECDUMP VEND.BIN" \
   "CLS" "HOLE ${holes[0]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE0.TXT" "COPY HOLE.ERR HOLE0.ERR" \
   "CLS" "HOLE ${holes[1]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE1.TXT" "COPY HOLE.ERR HOLE1.ERR" \
   "CLS" "HOLE ${holes[2]} QDOC.COM < HOLEKEYS.TXT" "SCRDUMP HOLE2.BIN" "COPY HOLE.TXT HOLE2.TXT"
@@ -101,16 +94,8 @@ keys_left() {  # file want(hex bytes): the keys KEYDUMP found, scan code and cha
 check "keys typed behind Esc: the screen" screen_is AHEAD.BIN '\0P\033'
 check "keys typed behind Esc: exit code 0" exit_zero AHEAD
 check "keys typed behind Esc: all but the one code behind it left for the next program" keys_left AHEAD.KEY "6d 32 7a 2c"
-vectors_back() {  # after
-  if [ ! -f "$work/V0.BIN" ] || [ ! -f "$work/V$1.BIN" ]; then
-    why="no vectors were written"
-    return 1
-  fi
-  why="int 1Bh, 23h, 24h before: $(od -An -tx2 "$work/V0.BIN"); after: $(od -An -tx2 "$work/V$1.BIN")"
-  cmp -s "$work/V0.BIN" "$work/V$1.BIN"
-}
 for way in NUL AUX ESC CTRLC BREAK END; do
-  check "vectors put back after ${way/END/the end of input}" vectors_back "$way"
+  check "vectors, break bit and memory put back after ${way/END/the end of input}" machine_state_back "$work/B$way.BIN" "$work/V$way.BIN"
 done
 hole() {  # index want-exit-code: HOLE's report
   local f="$work/HOLE$1.TXT"
@@ -138,13 +123,7 @@ check "in ${holes[2]} paragraphs: Down, PageDown, Ctrl-C: the screen" screen_is 
 mapfile -t trashed < <(sed -e '1d' -e '$d' -e 's/SCRDUMP S/SCRDUMP X/' -e 's/>E\([0-9]*\)\.TXT/>F\1.TXT/' "$work/RUN.BAT" | tr -d '\r')
 session TRASHED svga_s3 TRASH "${trashed[@]}" "CLS" "KEYFEED dndc" "QDOC" "SCRDUMP XTYPED.BIN"
 trashed_screen() {  # run-number
-  local s="$work/X$1.BIN" m="$work/M$1.BIN"
-  if [ ! -f "$s" ]; then
-    why="no screen was written (DOSBox: $(tail -c 300 "$work/TRASHED.log"))"
-    return 1
-  fi
-  why=$(differences "$s" "$m")
-  cmp -s "$s" "$m"
+  screen_matches "$work/X$1.BIN" "$work/M$1.BIN" "$work/TRASHED.log"
 }
 i=0
 for r in "${runs[@]}"; do

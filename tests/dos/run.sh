@@ -13,6 +13,7 @@ tools/need-packages.sh dosbox xvfb xdotool g++-multilib binutils cmake g++ make 
 dos=${1:-build-dos}
 unix=${2:-build}
 source "$root/tests/support/checks.sh"
+source "$root/tests/dos/screens.sh"
 trap 'rm -f "$build_log"' EXIT
 build QDOC.COM cmake -S . -B "$dos" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DQDOC_WERROR=ON
 build QDOC.COM cmake --build "$dos" -j "$(nproc)"
@@ -117,29 +118,9 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -conf "$work/dosb
   >"$work/dosbox.log" 2>&1 || true
 echo "DOSBox ran ${#runs[@]} runs headless in $((($(date +%s%N) - start) / 1000000)) ms" >&2
 
-# Where two screens first differ, as a row, column and what each holds.
-differences() {  # dos-screen model-screen
-  local off a b
-  cmp -l "$1" "$2" 2>/dev/null | head -4 | while read -r off a b; do
-    off=$((off - 1))
-    if ((off >= 4000)); then
-      echo "cursor/mode byte $((off - 4000)): DOS $((8#$a)), model $((8#$b))"
-    else
-      local cell=$((off / 2)) what=character
-      ((off % 2)) && what=attribute
-      printf 'row %d col %d %s: DOS %02x, model %02x\n' $((cell / 80 + 1)) $((cell % 80 + 1)) $what $((8#$a)) $((8#$b))
-    fi
-  done
-}
 same_screen() {  # run-number attribute
-  local s="$work/S$1.BIN" m="$work/M$1.BIN"
-  "$model" "$work/K$1.TXT" "$2" "$m"
-  if [ ! -f "$s" ]; then
-    why="no screen was written (DOSBox: $(tail -c 300 "$work/dosbox.log"))"
-    return 1
-  fi
-  why=$(differences "$s" "$m")
-  cmp -s "$s" "$m"
+  "$model" "$work/K$1.TXT" "$2" "$work/M$1.BIN"
+  screen_matches "$work/S$1.BIN" "$work/M$1.BIN" "$work/dosbox.log"
 }
 exit_code_zero() {  # run-number
   why="ERRORLEVEL 1 or more"
@@ -172,50 +153,32 @@ typed_names=("the start screen" "Down" "PageDown" "End" "Esc")
   echo "EXIT"
 } >"$work/TYPED.BAT"
 sed -e 's/^RUN.BAT$/TYPED.BAT/' "$work/dosbox.conf" >"$work/typed.conf"
-display=:$((100 + $$ % 800))
-Xvfb "$display" -noreset -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$build_log"' EXIT
-for _ in $(seq 50); do
-  DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break
-  sleep 0.1
-done
-DISPLAY=$display SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$work/typed.conf" -noconsole >"$work/typed.log" 2>&1 &
+start_xvfb "$work" 1024x768x24
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$build_log"' EXIT
+SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$work/typed.conf" -noconsole >"$work/typed.log" 2>&1 &
 box=$!
-appears() {  # file: waits up to 10 s for it
-  local _
-  for _ in $(seq 100); do
-    [ -f "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-window=$(DISPLAY=$display timeout 20 xdotool search --sync --name DOSBox | head -1) || window=
+window=$(timeout 20 xdotool search --sync --name DOSBox | head -1) || window=
 if [ -n "$window" ]; then
-  DISPLAY=$display xdotool windowfocus --sync "$window"
+  xdotool windowfocus --sync "$window"
   sleep 1.5  # the batch file starts the first run
   for i in "${!typed_keys[@]}"; do
     for key in ${typed_keys[i]}; do
-      DISPLAY=$display xdotool key "$key"
+      xdotool key "$key"
       sleep 0.3
     done
-    appears "$work/T$i.BIN" || break
+    WAIT_SECONDS=10 waits_for "the screen after ${typed_keys[i]}" test -f "$work/T$i.BIN" || break
     sleep 0.5  # the next run starts
   done
 fi
 wait "$box" || true
-kill "$xvfb" 2>/dev/null || true
+kill "$xvfb_pid" 2>/dev/null || true
 typed_screen() {  # index
   # shellcheck disable=SC2059
   printf "${typed_codes[$1]}" >"$work/KT$1.TXT"
-  local s="$work/T$1.BIN" m="$work/MT$1.BIN"
-  "$model" "$work/KT$1.TXT" 07 "$m"
-  if [ ! -f "$s" ]; then
-    why="no screen was written (window: ${window:-none}; DOSBox: $(tail -c 300 "$work/typed.log"))"
-    return 1
-  fi
-  why=$(differences "$s" "$m")
-  cmp -s "$s" "$m"
+  "$model" "$work/KT$1.TXT" 07 "$work/MT$1.BIN"
+  screen_matches "$work/T$1.BIN" "$work/MT$1.BIN" "$work/typed.log" && return
+  [ -f "$work/T$1.BIN" ] || why+=" (window: ${window:-none})"
+  return 1
 }
 for i in "${!typed_keys[@]}"; do
   check "typed keys: ${typed_names[i]} (${typed_keys[i]})" typed_screen "$i"

@@ -7,7 +7,8 @@
 // PageUp a hundred times, then Esc):
 //   d Down  u Up  n PageDown  p PageUp  h Home  e End  x Esc
 //   a, m, z the letters a, m, z  c Ctrl-C
-//   b Ctrl-Break (int 1Bh called, then a 0000h key, as the BIOS does)
+//   b Ctrl-Break (bit 7 of 40:71h set, int 1Bh called, then a 0000h key,
+//     as the BIOS does)
 // Keys in brackets are typed at once, all put in the buffer at the one
 // wait, as a fast typist's keys are there before the program looks
 // ("d[xam]": Down, then Esc, a and m together; no Ctrl-Break in brackets,
@@ -51,7 +52,8 @@ feed_handler:
     movw %cs:feed_keys(%bx), %cx
     cmpw $0xFFFF, %cx
     jne 2f
-    int $0x1B               # Ctrl-Break: the BIOS calls int 1Bh, then queues 0000h
+    orb $0x80, 0x71         # Ctrl-Break: the BIOS sets the break bit (DS is 40h),
+    int $0x1B               # calls int 1Bh, then queues 0000h
     xorw %cx, %cx
 2:  movb $0x05, %ah         # AH=05h: the key into the buffer
     pushf

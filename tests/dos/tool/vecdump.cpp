@@ -1,19 +1,58 @@
-// VECDUMP FILE: writes the vectors a program may hook and must put back
-// (int 1Bh, 23h and 24h), each as offset then segment, to FILE.
+// VECDUMP FILE: writes what a program must leave as it found it to FILE:
+// all 256 interrupt vectors (offset then segment each), the BIOS's break
+// bit (the byte at 40:71h, then a 0), and the chain of memory control
+// records (each its segment, its signature, its owner and its size in
+// paragraphs, as four 16-bit numbers; 64 records, zeros after the last).
 #include <cstdint>
 
 #include "tool.h"
 
+namespace {
+
+constexpr unsigned RECORDS = 64;
+std::uint16_t out[512 + 1 + 4 * RECORDS];
+
+unsigned word_at(unsigned segment, unsigned offset) {
+    unsigned word;
+    asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tmovzwl %%es:(%2), %0\n\tpopw %%es"
+                 : "=r"(word)
+                 : "r"(segment), "r"(offset)
+                 : "memory");
+    return word & 0xFFFF;
+}
+
+// int 21h AH=52h: the segment of the first memory control record, the
+// word before the list of lists that ES:BX points at.
+unsigned first_record() {
+    unsigned ax = 0x5200, bx = 0, es = 0;
+    asm volatile(
+        "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%es\n\t"
+        "int $0x21\n\tmovw %%es, %%dx\n\t"
+        "popw %%es\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
+        : "+a"(ax), "+b"(bx), "+d"(es)
+        :
+        : "ecx", "cc", "memory");
+    return word_at(es & 0xFFFF, (bx - 2) & 0xFFFF);
+}
+
+}  // namespace
+
 int main() {
-    const unsigned char vectors[] = {0x1B, 0x23, 0x24};
-    std::uint16_t out[2 * sizeof vectors];
-    for (unsigned i = 0; i < sizeof vectors; ++i) {
-        unsigned offset = 0, segment = 0;
-        tool::get_vector(vectors[i], offset, segment);
-        out[2 * i] = static_cast<std::uint16_t>(offset);
-        out[2 * i + 1] = static_cast<std::uint16_t>(segment);
+    for (unsigned i = 0; i < 512; ++i) out[i] = static_cast<std::uint16_t>(word_at(0, 2 * i));
+    out[512] = static_cast<std::uint16_t>(word_at(0x40, 0x71) & 0xFF);
+    unsigned segment = first_record();
+    for (unsigned i = 0; i < RECORDS; ++i) {
+        const unsigned signature = word_at(segment, 0) & 0xFF;
+        if (signature != 'M' && signature != 'Z') break;
+        const unsigned size = word_at(segment, 3);
+        std::uint16_t* record = out + 513 + 4 * i;
+        record[0] = static_cast<std::uint16_t>(segment);
+        record[1] = static_cast<std::uint16_t>(signature);
+        record[2] = static_cast<std::uint16_t>(word_at(segment, 1));
+        record[3] = static_cast<std::uint16_t>(size);
+        if (signature == 'Z') break;
+        segment += size + 1;
     }
-    const char* name = tool::first_argument();
-    tool::write_file(name, out, sizeof out);
+    tool::write_file(tool::first_argument(), out, sizeof out);
     return 0;
 }

@@ -1,0 +1,51 @@
+# shellcheck shell=bash disable=SC2034  # sourced: check reads why
+# What the DOS suites (tests/dos/run.sh, tests/dos/freedos.sh) share: a
+# screen DOS wrote compared with the model's, and what a program must
+# leave as it found it, each failure said as where it first differs.
+
+# Where two screens (SCRDUMP's files) first differ, as a row, column and
+# what each holds.
+differences() {  # dos-screen model-screen
+  local off a b
+  cmp -l "$1" "$2" 2>/dev/null | head -4 | while read -r off a b; do
+    off=$((off - 1))
+    if ((off >= 4000)); then
+      echo "cursor/mode byte $((off - 4000)): DOS $((8#$a)), model $((8#$b))"
+    else
+      local cell=$((off / 2)) what=character
+      ((off % 2)) && what=attribute
+      printf 'row %d col %d %s: DOS %02x, model %02x\n' $((cell / 80 + 1)) $((cell % 80 + 1)) $what $((8#$a)) $((8#$b))
+    fi
+  done
+}
+
+# The screen DOS wrote is the model's; log: what to show when none was written.
+screen_matches() {  # dos-screen model-screen [log]
+  if [ ! -f "$1" ]; then
+    why="no screen was written${3:+ (emulator: $(tail -c 300 "$3" 2>/dev/null))}"
+    return 1
+  fi
+  why=$(differences "$1" "$2")
+  cmp -s "$1" "$2"
+}
+
+# Two VECDUMP files are the same: every interrupt vector, the BIOS's break
+# bit and the chain of memory control records as they were.
+machine_state_back() {  # before after
+  if [ ! -f "$1" ] || [ ! -f "$2" ]; then
+    why="no state was written ($(basename "$1"), $(basename "$2"))"
+    return 1
+  fi
+  local off a b
+  why=$(cmp -l "$1" "$2" 2>/dev/null | head -3 | while read -r off a b; do
+    off=$((off - 1))
+    if ((off < 1024)); then
+      printf 'int %02Xh: byte %d was %02x, now %02x\n' $((off / 4)) $((off % 4)) $((8#$a)) $((8#$b))
+    elif ((off < 1026)); then
+      printf 'the byte at 40:71h was %02x, now %02x\n' $((8#$a)) $((8#$b))
+    else
+      printf 'memory control record %d, byte %d: was %02x, now %02x\n' $(((off - 1026) / 8)) $(((off - 1026) % 8)) $((8#$a)) $((8#$b))
+    fi
+  done)
+  cmp -s "$1" "$2"
+}
