@@ -13,16 +13,9 @@ tools/need-packages.sh dosbox xvfb xdotool g++-multilib binutils cmake g++ make 
 dos=${1:-build-dos}
 unix=${2:-build}
 source "$root/tests/support/checks.sh"
-source "$root/tests/dos/screens.sh"
+source "$root/tests/dos/suite.sh"
 trap 'rm -f "$build_log"' EXIT
-build QDOC.COM cmake -S . -B "$dos" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DQDOC_WERROR=ON
-build QDOC.COM cmake --build "$dos" -j "$(nproc)"
-grep -h 'QDOC.COM:' "$build_log" || true
-build "the tests' DOS tools" cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
-build "the tests' DOS tools" cmake --build "$dos/tool"
-build "the screen model's tool" cmake -S . -B "$unix" -DBUILD_TESTING=ON
-build "the screen model's tool" cmake --build "$unix" -j "$(nproc)" --target dos_model_screens
-model=$(cd "$unix" && pwd)/tests/dos/dos_model_screens
+build_dos_suite "$dos" "$unix"
 
 work=$(cd "$dos" && pwd)/dosbox-test
 rm -rf "$work"

@@ -1,7 +1,21 @@
-# shellcheck shell=bash disable=SC2034  # sourced: check reads why
-# What the DOS suites (tests/dos/run.sh, tests/dos/freedos.sh) share: a
-# screen DOS wrote compared with the model's, and what a program must
-# leave as it found it, each failure said as where it first differs.
+# shellcheck shell=bash disable=SC2034  # sourced: check reads why, the caller model
+# What the DOS suites (tests/dos/run.sh, tests/dos/freedos.sh) share, after
+# tests/support/checks.sh: the builds, a screen DOS wrote compared with the
+# model's, and what a program must leave as it found it, each failure said
+# as where it first differs.
+
+# QDOC.COM and the tests' DOS tools in dos-build-dir, the screen model's
+# tool (model=) in unix-build-dir.
+build_dos_suite() {  # dos-build-dir unix-build-dir
+  build QDOC.COM cmake -S . -B "$1" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DQDOC_WERROR=ON
+  build QDOC.COM cmake --build "$1" -j "$(nproc)"
+  grep -h 'QDOC.COM:' "$build_log" || true
+  build "the tests' DOS tools" cmake -S tests/dos/tool -B "$1/tool" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
+  build "the tests' DOS tools" cmake --build "$1/tool"
+  build "the screen model's tool" cmake -S . -B "$2" -DBUILD_TESTING=ON
+  build "the screen model's tool" cmake --build "$2" -j "$(nproc)" --target dos_model_screens
+  model=$(cd "$2" && pwd)/tests/dos/dos_model_screens
+}
 
 # Where two screens (SCRDUMP's files) first differ, as a row, column and
 # what each holds.
