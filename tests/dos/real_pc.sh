@@ -53,9 +53,11 @@ symbol() {  # name: its value in the reader's linked image, in hex
 }
 file_end=$((16#$(symbol __file_end)))
 need=$((16#$(symbol __paragraphs_needed)))
-# Paragraphs of the hole (the program's environment takes a few): more
-# than the file but less than its data; less than data and stack; enough.
-holes=($(((file_end + 15) / 16 + 40)) $((need - 20)) $((need + 30)))
+# Paragraphs of the hole, all the program's block (HOLE keeps its
+# environment out of it): the file and 512 bytes (a loader may want room
+# for a first stack) but less than its data; one
+# less than data and stack; just enough.
+holes=($(((file_end + 15) / 16 + 32)) $((need - 1)) "$need")
 printf '\0P\0Q\003' >"$work/HOLEKEYS.TXT"
 # Each run starts on a cleared screen: the normal colours are those under
 # the cursor, which a kept frame leaves on its key-help bar.
@@ -113,9 +115,9 @@ refusal() {  # index: the one line on standard error
 }
 check "in ${holes[0]} paragraphs (less than its data): refused, error level 1, nothing written past them" hole 0 1
 check "in ${holes[0]} paragraphs: one line says why" refusal 0
-check "in ${holes[1]} paragraphs (less than data and stack): refused, error level 1, nothing written past them" hole 1 1
+check "in ${holes[1]} paragraphs (one less than data and stack): refused, error level 1, nothing written past them" hole 1 1
 check "in ${holes[1]} paragraphs: one line says why" refusal 1
-check "in ${holes[2]} paragraphs (less than 64 KB, enough): runs, exit code 0, nothing written past them" hole 2 0
+check "in ${holes[2]} paragraphs (just enough, less than 64 KB): runs, exit code 0, nothing written past them" hole 2 0
 check "in ${holes[2]} paragraphs: Down, PageDown, Ctrl-C: the screen" screen_is HOLE2.BIN '\0P\0Q\003'
 
 # --- Every screen again under TRASH, which changes the upper halves of

@@ -1,7 +1,11 @@
 // HOLE PARAGRAPHS PROGRAM [ARGUMENTS]: runs PROGRAM (with HOLE's standard
 // input and output) in a hole of that many 16-byte paragraphs, the largest
-// block of memory DOS has free (PROGRAM's environment may take some of
-// it), with a block of HOLE's own right above it; then writes HOLE.TXT:
+// block of memory DOS has free, with a block of HOLE's own right above it.
+// PROGRAM's environment, whose size each DOS chooses (DOSBox's is 9
+// paragraphs, DOSBox-X's 72), is not taken from the hole: DOS puts it
+// first, in the lowest free block that holds it, and a free block of 256
+// paragraphs lies below the hole for it; the program then gets the
+// largest free block, the whole hole. Then HOLE writes HOLE.TXT:
 // PROGRAM's exit code (FFFFh when DOS could not run it), and 1 when the
 // block above and its memory control record are as they were (0 when
 // PROGRAM wrote past its memory), as two 16-bit numbers; and HOLE.ERR:
@@ -21,6 +25,7 @@ namespace {
 
 constexpr unsigned CHECKED = 4096;  // bytes of the block above that are checked
 constexpr std::uint8_t PATTERN = 0xA5;
+constexpr unsigned ENVIRONMENT_ROOM = 256;  // paragraphs below the hole for PROGRAM's environment
 
 // int 21h with ES for the call (AH=49h, 4Ah name a block by it).
 unsigned dos_call_es(unsigned ax, unsigned es, unsigned bx, bool& failed) {
@@ -101,11 +106,18 @@ int main() {
     bool failed = false;
     const unsigned psp = console::dos::own_segment();
     dos_call_es(0x4A00, psp, 0x1000, failed);  // HOLE keeps its 64 KB, stack and all
+    // The room for the environment, wherever DOS puts it; then the
+    // largest free block cut to one paragraph, so that the hole right
+    // after it is next to no free block that DOS could join to it.
+    const unsigned environment = dos_call_es(0x4800, 0, ENVIRONMENT_ROOM, failed) & 0xFFFF;
+    const unsigned guard = dos_call_es(0x4800, 0, dos_call_es(0x4800, 0, 0xFFFF, failed) >> 16, failed) & 0xFFFF;
+    dos_call_es(0x4A00, guard, 1, failed);
     const unsigned hole = dos_call_es(0x4800, 0, paragraphs, failed) & 0xFFFF;
     const unsigned largest = dos_call_es(0x4800, 0, 0xFFFF, failed) >> 16;
     const unsigned above = dos_call_es(0x4800, 0, largest, failed) & 0xFFFF;
     fill_far(above, CHECKED, PATTERN);
     dos_call_es(0x4900, hole, 0, failed);
+    dos_call_es(0x4900, environment, 0, failed);
 
     // The parameter block: the environment copied, the tail, and two
     // empty file control blocks (the program segment prefix's).
