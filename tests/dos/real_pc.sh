@@ -51,13 +51,7 @@ printf '\0Q' >"$work/PGDN.TXT"
 symbol() {  # name: its value in the reader's linked image, in hex
   nm "$dos/viewer/quillabentrox-doc" | awk -v s="$1" '$3 == s { print $1 }'
 }
-file_end=$((16#$(symbol __file_end)))
-need=$((16#$(symbol __paragraphs_needed)))
-# Paragraphs of the hole, all the program's block (HOLE keeps its
-# environment out of it): the file and 512 bytes (a loader may want room
-# for a first stack) but less than its data; one
-# less than data and stack; just enough.
-holes=($(((file_end + 15) / 16 + 32)) $((need - 1)) "$need")
+hole_sizes "$dos/viewer/quillabentrox-doc"
 printf '\0P\0Q\003' >"$work/HOLEKEYS.TXT"
 # Each run starts on a cleared screen: the normal colours are those under
 # the cursor, which a kept frame leaves on its key-help bar.
@@ -99,25 +93,11 @@ check "keys typed behind Esc: all but the one code behind it left for the next p
 for way in NUL AUX ESC CTRLC BREAK END; do
   check "vectors, break bit and memory put back after ${way/END/the end of input}" machine_state_back "$work/B$way.BIN" "$work/V$way.BIN"
 done
-hole() {  # index want-exit-code: HOLE's report
-  local f="$work/HOLE$1.TXT"
-  if [ ! -f "$f" ]; then
-    why="HOLE wrote nothing"
-    return 1
-  fi
-  read -r code intact < <(od -An -tu2 "$f")
-  why="exit code $code (want $2), the memory above $( ((intact)) && echo intact || echo "written over")"
-  [ "$code" = "$2" ] && ((intact))
-}
-refusal() {  # index: the one line on standard error
-  why="standard error: $(od -c "$work/HOLE$1.ERR" 2>&1 | head -3)"
-  [ "$(cat "$work/HOLE$1.ERR" 2>/dev/null)" = $'Not enough free memory for QDOC.\r' ]
-}
-check "in ${holes[0]} paragraphs (less than its data): refused, error level 1, nothing written past them" hole 0 1
-check "in ${holes[0]} paragraphs: one line says why" refusal 0
-check "in ${holes[1]} paragraphs (one less than data and stack): refused, error level 1, nothing written past them" hole 1 1
-check "in ${holes[1]} paragraphs: one line says why" refusal 1
-check "in ${holes[2]} paragraphs (just enough, less than 64 KB): runs, exit code 0, nothing written past them" hole 2 0
+check "in ${holes[0]} paragraphs (less than its data): refused, error level 1, nothing written past them" hole "$work" 0 1
+check "in ${holes[0]} paragraphs: one line says why" refusal "$work" 0
+check "in ${holes[1]} paragraphs (one less than data and stack): refused, error level 1, nothing written past them" hole "$work" 1 1
+check "in ${holes[1]} paragraphs: one line says why" refusal "$work" 1
+check "in ${holes[2]} paragraphs (just enough, less than 64 KB): runs, exit code 0, nothing written past them" hole "$work" 2 0
 check "in ${holes[2]} paragraphs: Down, PageDown, Ctrl-C: the screen" screen_is HOLE2.BIN '\0P\0Q\003'
 
 # --- Every screen again under TRASH, which changes the upper halves of

@@ -63,3 +63,28 @@ machine_state_back() {  # before after
   done)
   cmp -s "$1" "$2"
 }
+
+# The holes of memory HOLE runs the reader in, in paragraphs, each all the
+# program's block (HOLE keeps its environment out of it): the file and 512
+# bytes (a loader may want room for a first stack) but less than its data;
+# one less than data and stack; just enough.
+hole_sizes() {  # the reader's linked image: sets holes
+  local file_end need
+  file_end=$((16#$(nm "$1" | awk '$3 == "__file_end" { print $1 }')))
+  need=$((16#$(nm "$1" | awk '$3 == "__paragraphs_needed" { print $1 }')))
+  holes=($(((file_end + 15) / 16 + 32)) $((need - 1)) "$need")
+}
+hole() {  # dir index want-exit-code: HOLE's report, DIR/HOLE<index>.TXT
+  local f="$1/HOLE$2.TXT" code intact
+  if [ ! -f "$f" ]; then
+    why="HOLE wrote nothing"
+    return 1
+  fi
+  read -r code intact < <(od -An -tu2 "$f")
+  why="exit code $code (want $3), the memory above $( ((intact)) && echo intact || echo "written over")"
+  [ "$code" = "$3" ] && ((intact))
+}
+refusal() {  # dir index: the one line on standard error, DIR/HOLE<index>.ERR
+  why="standard error: $(od -c "$1/HOLE$2.ERR" 2>&1 | head -3)"
+  [ "$(cat "$1/HOLE$2.ERR" 2>/dev/null)" = $'Not enough free memory for QDOC.\r' ]
+}

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# QDOC.COM in DOSBox-X (the WebAssembly build in npm's js-dos, under node:
+# tests/dos/dosbox-x/) where DOSBox lacks what it takes: an 8086, an 80186
+# and a 286, refused with one line and error level 1; every display
+# adapter DOSBox-X has a machine for, each screen the model's and the
+# vectors and memory as before; and DOSBox-X's own DOS, whose larger
+# environment the memory checks (HOLE) must not depend on. A session that
+# crashes (the WebAssembly build does, now and then) is run again, and the
+# suite says how often it did.
+# Usage: tests/dos/dosbox_x.sh [dos-build-dir] [unix-build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+
+tools/need-packages.sh g++-multilib binutils cmake g++ make pkg-config libgtest-dev libvterm-dev
+
+dos=${1:-build-dos}
+unix=${2:-build}
+source "$root/tests/support/checks.sh"
+source "$root/tests/dos/suite.sh"
+trap 'rm -f "$build_log"' EXIT
+build_dos_suite "$dos" "$unix"
+build "DOSBox-X from npm" tests/dos/dosbox-x/install.sh "$dos/dosbox-x-npm"
+
+work=$(cd "$dos" && pwd)/dosbox-x-test
+rm -rf "$work"
+mkdir -p "$work/files"
+cp "$dos/viewer/QDOC.COM" "$dos"/tool/{SCRDUMP,VECDUMP,HOLE}.COM "$work/files/"
+printf '\0Q\0P\003' >"$work/files/KEYS.TXT"
+
+runs=0 crashes=0
+session() {  # name machine cputype lines...: a session in work/NAME, run again after a crash (three tries)
+  local name=$1 machine=$2 cpu=$3 try status
+  shift 3
+  for try in 1 2 3; do
+    rm -rf "${work:?}/$name"
+    cp -r "$work/files" "$work/$name"
+    {
+      printf '[sdl]\nautolock=false\n[dosbox]\nmachine=%s\n[cpu]\ncputype=%s\ncycles=max\n' "$machine" "$cpu"
+      printf '[autoexec]\nmount c .\nc:\n@ECHO OFF\n'
+      printf '%s\n' "$@" "ECHO done>DONE.TXT"
+    } >"$work/$name.conf"
+    runs=$((runs + 1))
+    status=0
+    node tests/dos/dosbox-x/run.cjs "$dos/dosbox-x-npm/emulators" "$work/$name" "$work/$name.conf" 120 \
+      2>"$work/$name.log" || status=$?
+    ((status == 2)) || break
+    crashes=$((crashes + 1))
+  done
+}
+state_and_screen() {  # lines for a run of QDOC with the keys, its state before and after
+  printf '%s\n' CLS "VECDUMP B.BIN" "QDOC < KEYS.TXT" "IF ERRORLEVEL 1 ECHO x>E.ERR" "SCRDUMP S.BIN" "VECDUMP V.BIN"
+}
+level_is() {  # dir level: the run's error level, from files IF ERRORLEVEL wrote (DOS creates them either way)
+  why="error level: $( [ -s "$1/E1.ERR" ] && echo "1 or more" || echo 0)$( [ -s "$1/E2.ERR" ] && echo ", 2 or more")"
+  if [ "$2" = 0 ]; then [ -e "$1/E1.ERR" ] && [ ! -s "$1/E1.ERR" ]; else [ -s "$1/E1.ERR" ] && [ ! -s "$1/E2.ERR" ]; fi
+}
+empty_file() {  # file
+  why="$(basename "$1"): $(od -c "$1" 2>&1 | head -2)"
+  [ -f "$1" ] && [ ! -s "$1" ]
+}
+
+# --- Processors before the 386: one line on standard error (nothing on
+# standard output), error level 1, and DOS goes on.
+for cpu in 8086 80186 286; do
+  session "CPU$cpu" svga_s3 "$cpu" "QDOC >OUT.TXT" "IF ERRORLEVEL 1 ECHO x>E1.ERR" "IF ERRORLEVEL 2 ECHO x>E2.ERR"
+  check "cputype=$cpu: refused with error level 1" level_is "$work/CPU$cpu" 1
+  check "cputype=$cpu: nothing on standard output" empty_file "$work/CPU$cpu/OUT.TXT"
+done
+
+# --- Each display adapter: PageDown, Down, Ctrl-C, the screen the model's
+# (mode 7 at B000h on the monochrome ones).
+"$model" "$work/files/KEYS.TXT" 07 "$work/model.BIN"
+"$model" "$work/files/KEYS.TXT" 07 "$work/model7.BIN" 7
+for machine in mda hercules cga cga_mono ega mcga vgaonly svga_s3 pcjr tandy; do
+  mapfile -t lines < <(state_and_screen)
+  session "$machine" "$machine" auto "${lines[@]}"
+  want=$work/model.BIN
+  [[ $machine == mda || $machine == hercules ]] && want=$work/model7.BIN
+  check "machine=$machine: PageDown, Down, Ctrl-C: the screen" screen_matches "$work/$machine/S.BIN" "$want" "$work/$machine.log"
+  check "machine=$machine: exit code 0" test ! -s "$work/$machine/E.ERR"
+  check "machine=$machine: vectors, break bit and memory as before" machine_state_back "$work/$machine/B.BIN" "$work/$machine/V.BIN"
+done
+
+# --- Too little memory and just enough, under DOSBox-X's DOS and its
+# environment for a program.
+hole_sizes "$dos/viewer/quillabentrox-doc"
+printf '\0P\0Q\003' >"$work/files/HOLEKEYS.TXT"
+session HOLES svga_s3 auto \
+  CLS "HOLE ${holes[0]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE0.TXT" "COPY HOLE.ERR HOLE0.ERR" \
+  CLS "HOLE ${holes[1]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE1.TXT" "COPY HOLE.ERR HOLE1.ERR" \
+  CLS "HOLE ${holes[2]} QDOC.COM < HOLEKEYS.TXT" "SCRDUMP HOLE2.BIN" "COPY HOLE.TXT HOLE2.TXT"
+"$model" "$work/files/HOLEKEYS.TXT" 07 "$work/HOLES/model.BIN"
+check "in ${holes[0]} paragraphs (less than its data): refused, error level 1, nothing written past them" hole "$work/HOLES" 0 1
+check "in ${holes[0]} paragraphs: one line says why" refusal "$work/HOLES" 0
+check "in ${holes[1]} paragraphs (one less than data and stack): refused, error level 1, nothing written past them" hole "$work/HOLES" 1 1
+check "in ${holes[1]} paragraphs: one line says why" refusal "$work/HOLES" 1
+check "in ${holes[2]} paragraphs (just enough): runs, exit code 0, nothing written past them" hole "$work/HOLES" 2 0
+check "in ${holes[2]} paragraphs: Down, PageDown, Ctrl-C: the screen" screen_matches "$work/HOLES/HOLE2.BIN" "$work/HOLES/model.BIN" "$work/HOLES.log"
+
+echo "DOSBox-X crashed in $crashes of $runs sessions (each such session was run again, three tries at most)"
+summary
