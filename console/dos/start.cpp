@@ -14,6 +14,13 @@ int main(int argc, char** argv);
 asm(R"(
     .pushsection .text.start, "ax"
     .code16
+    # FLAGS set from AX, and read back into AX: what the processor kept.
+    .macro flags_kept
+    push %ax
+    popf
+    pushf
+    pop %ax
+    .endm
     .globl _start
 _start:
     cld
@@ -23,19 +30,13 @@ _start:
     pop %cx
     mov %cx, %ax
     and $0x0FFF, %ax
-    push %ax
-    popf
-    pushf
-    pop %ax
+    flags_kept
     and $0xF000, %ax
     cmp $0xF000, %ax
     je .Lold_cpu
     mov %cx, %ax
     or $0x7000, %ax
-    push %ax
-    popf
-    pushf
-    pop %ax
+    flags_kept
     push %cx
     popf
     test $0x7000, %ax
