@@ -25,7 +25,7 @@ build "DOSBox-X from npm" tests/dos/dosbox-x/install.sh "$dos/dosbox-x-npm"
 work=$(cd "$dos" && pwd)/dosbox-x-test
 rm -rf "$work"
 mkdir -p "$work/files"
-cp "$dos/viewer/QDOC.COM" "$dos"/tool/{SCRDUMP,VECDUMP,HOLE}.COM "$work/files/"
+cp "$dos/viewer/QDOC.COM" "$dos"/tool/{SCRDUMP,VECDUMP,HOLE,STATE86}.COM "$work/files/"
 printf '\0Q\0P\003' >"$work/files/KEYS.TXT"
 
 runs=0 crashes=0
@@ -60,12 +60,46 @@ empty_file() {  # file
   [ -f "$1" ] && [ ! -s "$1" ]
 }
 
+# One line written at the cursor and nothing else changed: STATE86's files
+# before and after differ only in that row of the screen and the cursor,
+# now at the start of the next row.
+only_the_line() {  # dir: B.BIN before, A.BIN after
+  local b="$1/B.BIN" a="$1/A.BIN" row col off text
+  if [ ! -f "$b" ] || [ ! -f "$a" ]; then
+    why="no state was written"
+    return 1
+  fi
+  tail -c +4004 "$b" >"$1/B.STATE"
+  tail -c +4004 "$a" >"$1/A.STATE"
+  machine_state_back "$1/B.STATE" "$1/A.STATE" || return 1
+  row=$(od -An -tu1 -j4001 -N1 "$b" | tr -d ' ')
+  read -r col off < <(od -An -tu1 -j4000 -N2 "$a")
+  if [ "$col $off" != "0 $((row + 1))" ]; then
+    why="cursor after: column $col, row $off (want 0, $((row + 1)))"
+    return 1
+  fi
+  while read -r off _ _; do
+    off=$((off - 1))
+    if ((off < 4000 && off / 160 != row)) || ((off == 4002)); then
+      why="changed: byte $off of the screen (row $((off / 160)), not only row $row)"
+      return 1
+    fi
+  done < <(cmp -l "$b" "$a" 2>/dev/null)
+  # The characters of the row's first 26 cells (every other byte).
+  text=$(od -An -v -tx1 -j$((row * 160)) -N52 "$a" | tr -s ' \n' '\n' | sed '/^$/d' | awk 'NR % 2' |
+    while read -r hex; do printf "\\x$hex"; done)
+  why="row $row reads [$(printf '%b' "$text")]"
+  [ "$(printf '%b' "$text")" = "QDOC needs a 386 or later." ]
+}
+
 # --- Processors before the 386: one line on standard error (nothing on
-# standard output), error level 1, and DOS goes on.
+# standard output), error level 1, nothing else changed, and DOS goes on.
 for cpu in 8086 80186 286; do
-  session "CPU$cpu" svga_s3 "$cpu" "QDOC >OUT.TXT" "IF ERRORLEVEL 1 ECHO x>E1.ERR" "IF ERRORLEVEL 2 ECHO x>E2.ERR"
+  session "CPU$cpu" svga_s3 "$cpu" CLS "STATE86 B.BIN" "QDOC >OUT.TXT" \
+    "IF ERRORLEVEL 1 ECHO x>E1.ERR" "IF ERRORLEVEL 2 ECHO x>E2.ERR" "STATE86 A.BIN"
   check "cputype=$cpu: refused with error level 1" level_is "$work/CPU$cpu" 1
   check "cputype=$cpu: nothing on standard output" empty_file "$work/CPU$cpu/OUT.TXT"
+  check "cputype=$cpu: the one line at the cursor, the mode, vectors and memory as before" only_the_line "$work/CPU$cpu"
 done
 
 # --- Each display adapter: PageDown, Down, Ctrl-C, the screen the model's
