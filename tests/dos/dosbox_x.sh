@@ -118,19 +118,9 @@ done
 
 # --- Too little memory and just enough, under DOSBox-X's DOS and its
 # environment for a program.
-hole_sizes "$dos/viewer/quillabentrox-doc"
-printf '\0P\0Q\003' >"$work/files/HOLEKEYS.TXT"
-session HOLES svga_s3 auto \
-  CLS "HOLE ${holes[0]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE0.TXT" "COPY HOLE.ERR HOLE0.ERR" \
-  CLS "HOLE ${holes[1]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE1.TXT" "COPY HOLE.ERR HOLE1.ERR" \
-  CLS "HOLE ${holes[2]} QDOC.COM < HOLEKEYS.TXT" "SCRDUMP HOLE2.BIN" "COPY HOLE.TXT HOLE2.TXT"
-"$model" "$work/files/HOLEKEYS.TXT" 07 "$work/HOLES/model.BIN"
-check "in ${holes[0]} paragraphs (less than its data): refused, error level 1, nothing written past them" hole "$work/HOLES" 0 1
-check "in ${holes[0]} paragraphs: one line says why" refusal "$work/HOLES" 0
-check "in ${holes[1]} paragraphs (one less than data and stack): refused, error level 1, nothing written past them" hole "$work/HOLES" 1 1
-check "in ${holes[1]} paragraphs: one line says why" refusal "$work/HOLES" 1
-check "in ${holes[2]} paragraphs (just enough): runs, exit code 0, nothing written past them" hole "$work/HOLES" 2 0
-check "in ${holes[2]} paragraphs: Down, PageDown, Ctrl-C: the screen" screen_matches "$work/HOLES/HOLE2.BIN" "$work/HOLES/model.BIN" "$work/HOLES.log"
+hole_setup "$dos/viewer/quillabentrox-doc" "$work/files/HOLEKEYS.TXT"
+session HOLES svga_s3 auto "${hole_lines[@]}"
+hole_checks "$work/HOLES" "$work/files/HOLEKEYS.TXT" "$work/HOLES.log"
 
 echo "DOSBox-X crashed in $crashes of $runs sessions (each such session was run again, three tries at most)"
 summary

@@ -76,13 +76,8 @@ for b in OFF ON; do
 done
 # Too little memory and just enough, under FreeDOS's loader and the
 # environment it gives a program.
-hole_sizes "$dos/viewer/quillabentrox-doc"
-printf '\0P\0Q\003' >"$work/files/HOLEKEYS.TXT"
-WAYS_lines+=(
-  CLS "HOLE ${holes[0]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE0.TXT" "COPY HOLE.ERR HOLE0.ERR"
-  CLS "HOLE ${holes[1]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE1.TXT" "COPY HOLE.ERR HOLE1.ERR"
-  CLS "HOLE ${holes[2]} QDOC.COM < HOLEKEYS.TXT" "SCRDUMP HOLE2.BIN" "COPY HOLE.TXT HOLE2.TXT"
-)
+hole_setup "$dos/viewer/quillabentrox-doc" "$work/files/HOLEKEYS.TXT"
+WAYS_lines+=("${hole_lines[@]}")
 add_run TYPED ESC '\0Q\033' REM QDOC "pgdn esc"
 add_run TYPED CON '\0P\033' REM "QDOC < CON" "down esc"
 add_run TYPED CMDB '\0Q\003' REM QDOC "pgdn ctrl-pause" shell
@@ -200,13 +195,7 @@ checks_of() {  # session: each run's screen, error level and machine state
 boot WAYS null,id=com1
 finish
 checks_of WAYS
-"$model" "$work/files/HOLEKEYS.TXT" 07 "$work/WAYS/HOLEM.BIN"
-check "in ${holes[0]} paragraphs (less than its data): refused, error level 1, nothing written past them" hole "$work/WAYS" 0 1
-check "in ${holes[0]} paragraphs: one line says why" refusal "$work/WAYS" 0
-check "in ${holes[1]} paragraphs (one less than data and stack): refused, error level 1, nothing written past them" hole "$work/WAYS" 1 1
-check "in ${holes[1]} paragraphs: one line says why" refusal "$work/WAYS" 1
-check "in ${holes[2]} paragraphs (just enough): runs, exit code 0, nothing written past them" hole "$work/WAYS" 2 0
-check "in ${holes[2]} paragraphs: Down, PageDown, Ctrl-C: the screen" screen_matches "$work/WAYS/HOLE2.BIN" "$work/WAYS/HOLEM.BIN" "$work/WAYS.log"
+hole_checks "$work/WAYS" "$work/files/HOLEKEYS.TXT" "$work/WAYS.log"
 
 boot TYPED null,id=com1
 for name in "${TYPED_runs[@]}"; do

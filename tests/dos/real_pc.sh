@@ -51,8 +51,7 @@ printf '\0Q' >"$work/PGDN.TXT"
 symbol() {  # name: its value in the reader's linked image, in hex
   nm "$dos/viewer/quillabentrox-doc" | awk -v s="$1" '$3 == s { print $1 }'
 }
-hole_sizes "$dos/viewer/quillabentrox-doc"
-printf '\0P\0Q\003' >"$work/HOLEKEYS.TXT"
+hole_setup "$dos/viewer/quillabentrox-doc" "$work/HOLEKEYS.TXT"
 # Each run starts on a cleared screen: the normal colours are those under
 # the cursor, which a kept frame leaves on its key-help bar.
 session WAYS svga_s3 \
@@ -63,9 +62,7 @@ session WAYS svga_s3 \
   "CLS" "KEYFEED db" "VECDUMP BBREAK.BIN" "QDOC" "$(errorlevel BREAK)" "SCRDUMP BREAK.BIN" "VECDUMP VBREAK.BIN" \
   "CLS" "KEYFEED d[xamz]" "QDOC" "$(errorlevel AHEAD)" "KEYDUMP AHEAD.KEY" "SCRDUMP AHEAD.BIN" \
   "CLS" "VECDUMP BEND.BIN" "QDOC < PGDN.TXT" "$(errorlevel END)" "VECDUMP VEND.BIN" \
-  "CLS" "HOLE ${holes[0]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE0.TXT" "COPY HOLE.ERR HOLE0.ERR" \
-  "CLS" "HOLE ${holes[1]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE1.TXT" "COPY HOLE.ERR HOLE1.ERR" \
-  "CLS" "HOLE ${holes[2]} QDOC.COM < HOLEKEYS.TXT" "SCRDUMP HOLE2.BIN" "COPY HOLE.TXT HOLE2.TXT"
+  "${hole_lines[@]}"
 
 # (Names of devices, NUL and AUX, cannot name files.)
 check "< NUL ends at once, as an empty file: the screen" screen_is INNUL.BIN ''
@@ -93,12 +90,7 @@ check "keys typed behind Esc: all but the one code behind it left for the next p
 for way in NUL AUX ESC CTRLC BREAK END; do
   check "vectors, break bit and memory put back after ${way/END/the end of input}" machine_state_back "$work/B$way.BIN" "$work/V$way.BIN"
 done
-check "in ${holes[0]} paragraphs (less than its data): refused, error level 1, nothing written past them" hole "$work" 0 1
-check "in ${holes[0]} paragraphs: one line says why" refusal "$work" 0
-check "in ${holes[1]} paragraphs (one less than data and stack): refused, error level 1, nothing written past them" hole "$work" 1 1
-check "in ${holes[1]} paragraphs: one line says why" refusal "$work" 1
-check "in ${holes[2]} paragraphs (just enough, less than 64 KB): runs, exit code 0, nothing written past them" hole "$work" 2 0
-check "in ${holes[2]} paragraphs: Down, PageDown, Ctrl-C: the screen" screen_is HOLE2.BIN '\0P\0Q\003'
+hole_checks "$work" "$work/HOLEKEYS.TXT" "$work/WAYS.log"
 
 # --- Every screen again under TRASH, which changes the upper halves of
 # EBX, ESI, EDI and EBP across every int 10h, 16h and 21h, and a typed run.

@@ -74,6 +74,26 @@ hole_sizes() {  # the reader's linked image: sets holes
   need=$((16#$(nm "$1" | awk '$3 == "__paragraphs_needed" { print $1 }')))
   holes=($(((file_end + 15) / 16 + 32)) $((need - 1)) "$need")
 }
+# The batch lines that run the reader in each hole (after hole_sizes), its
+# keys from HOLEKEYS.TXT, leaving HOLE<i>.TXT, HOLE<i>.ERR and HOLE2.BIN.
+hole_setup() {  # the reader's linked image, the keys file to write: sets holes and hole_lines
+  hole_sizes "$1"
+  printf '\0P\0Q\003' >"$2"
+  hole_lines=(
+    CLS "HOLE ${holes[0]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE0.TXT" "COPY HOLE.ERR HOLE0.ERR"
+    CLS "HOLE ${holes[1]} QDOC.COM < HOLEKEYS.TXT" "COPY HOLE.TXT HOLE1.TXT" "COPY HOLE.ERR HOLE1.ERR"
+    CLS "HOLE ${holes[2]} QDOC.COM < HOLEKEYS.TXT" "SCRDUMP HOLE2.BIN" "COPY HOLE.TXT HOLE2.TXT"
+  )
+}
+hole_checks() {  # dir (where the runs left their files) keys-file log
+  "$model" "$2" 07 "$1/HOLEM.BIN"
+  check "in ${holes[0]} paragraphs (less than its data): refused, error level 1, nothing written past them" hole "$1" 0 1
+  check "in ${holes[0]} paragraphs: one line says why" refusal "$1" 0
+  check "in ${holes[1]} paragraphs (one less than data and stack): refused, error level 1, nothing written past them" hole "$1" 1 1
+  check "in ${holes[1]} paragraphs: one line says why" refusal "$1" 1
+  check "in ${holes[2]} paragraphs (just enough, less than 64 KB): runs, exit code 0, nothing written past them" hole "$1" 2 0
+  check "in ${holes[2]} paragraphs: Down, PageDown, Ctrl-C: the screen" screen_matches "$1/HOLE2.BIN" "$1/HOLEM.BIN" "$3"
+}
 hole() {  # dir index want-exit-code: HOLE's report, DIR/HOLE<index>.TXT
   local f="$1/HOLE$2.TXT" code intact
   if [ ! -f "$f" ]; then
