@@ -30,9 +30,9 @@ printf '\0Q\0P\003' >"$work/files/KEYS.TXT"
 
 runs=0 crashes=0
 session() {  # name machine cputype lines...: a session in work/NAME, run again after a crash (three tries)
-  local name=$1 machine=$2 cpu=$3 try status
+  local name=$1 machine=$2 cpu=$3 status
   shift 3
-  for try in 1 2 3; do
+  for _ in 1 2 3; do
     rm -rf "${work:?}/$name"
     cp -r "$work/files" "$work/$name"
     {
@@ -86,8 +86,7 @@ only_the_line() {  # dir: B.BIN before, A.BIN after
     fi
   done < <(cmp -l "$b" "$a" 2>/dev/null)
   # The characters of the row's first 26 cells (every other byte).
-  text=$(od -An -v -tx1 -j$((row * 160)) -N52 "$a" | tr -s ' \n' '\n' | sed '/^$/d' | awk 'NR % 2' |
-    while read -r hex; do printf "\\x$hex"; done)
+  text=$(od -An -v -tx1 -j$((row * 160)) -N52 "$a" | tr -s ' \n' '\n' | sed '/^$/d' | awk 'NR % 2 { printf "\\x%s", $1 }')
   why="row $row reads [$(printf '%b' "$text")]"
   [ "$(printf '%b' "$text")" = "QDOC needs a 386 or later." ]
 }

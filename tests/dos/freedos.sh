@@ -54,11 +54,13 @@ add_run() {  # session name codes before command [typed] [shell]
     run=("${run[1]}" "COMMAND /C $name.BAT")
     commands[$name]="COMMAND /C ${commands[$name]}"
   fi
-  eval "${session}_lines+=(CLS \"\$4\" \"\${run[@]}\")"
-  eval "${session}_runs+=(\"\$name\")"
+  local -n lines_of=${session}_lines runs_of=${session}_runs
+  lines_of+=(CLS "$4" "${run[@]}")
+  runs_of+=("$name")
 }
 printf '\0Q' >"$work/files/PGDN.TXT"
 printf '\0Q\0P\003' >"$work/files/KEYS.TXT"
+# shellcheck disable=SC2034  # filled and read through add_run, boot and checks_of by name
 WAYS_lines=() WAYS_runs=() TYPED_lines=() TYPED_runs=() SERIAL_lines=() SERIAL_runs=()
 for b in OFF ON; do
   WAYS_lines+=("BREAK $b")
@@ -89,8 +91,8 @@ add_run SERIAL AUX2 '\0Q\033' REM "QDOC < AUX"
 # booted in QEMU; MARK lines come out on the debug console, QUIT 16 ends
 # it with status 33 through isa-debug-exit.
 boot() {  # session serial-chardev-options
-  local s=$1 lines
-  eval "lines=(\"\${${s}_lines[@]}\")"
+  local s=$1
+  local -n lines=${s}_lines
   cp "$image" "$work/$s.img"
   chmod u+w "$work/$s.img"
   mcopy -o -i "$work/$s.img" "$work/files"/* ::/
@@ -180,7 +182,7 @@ checks_of() {  # session: each run's screen, error level and machine state
     [ "$(cat "$work/$session.status")" = 33 ]
   }
   check "$session: the batch file ran to its end" ran_to_end
-  eval "local runs=(\"\${${1}_runs[@]}\")"
+  local -n runs=${1}_runs
   for name in "${runs[@]}"; do
     # shellcheck disable=SC2059
     printf "${model_keys[$name]}" >"$work/$session/K$name"

@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2034  # sourced: check reads why, the caller model
+# shellcheck shell=bash disable=SC2034,SC2154  # sourced: check reads why, the caller model; checks.sh gives build_log
 # What the DOS suites (tests/dos/run.sh, tests/dos/freedos.sh) share, after
 # tests/support/checks.sh: the builds, a screen DOS wrote compared with the
 # model's, and what a program must leave as it found it, each failure said
