@@ -70,9 +70,9 @@ __start_8086_end:
     calll *(%si)
     addw $4, %si
     jmp 1b
-2:  pushl $0
-    pushl $0
-    calll main              # main(0, nullptr): the command line is not read
+2:  xorl %eax, %eax        # main(0, nullptr), in registers (-mregparm=3):
+    xorl %edx, %edx         # the command line is not read
+    calll main
     movb $0x4C, %ah
     int $0x21
     .code16
