@@ -124,7 +124,10 @@ public:
             :
             : "eax", "ebx", "ecx", "edx", "cc", "memory");
     }
-    bool break_requested() override { return dos::take_break(); }
+    bool break_requested() override {
+        const bool key = keyboard_.take_break_key();  // first: a Ctrl-Break's 0000h goes with its flag
+        return dos::take_break() || key;
+    }
     void interrupt() override {
         dos::unhook_breaks();
         dos::dos(0x4C00);

@@ -29,8 +29,9 @@ public:
     // Nothing to do until something happens: the time given back to a
     // multitasker, or the processor halted until the next interrupt.
     virtual void idle() = 0;
-    // A Ctrl-Break (or a Ctrl-C that DOS found) came since the last ask:
-    // for input from a file, while the keyboard is not read.
+    // A Ctrl-Break (or a Ctrl-C that DOS found) came since the last ask, or
+    // a Ctrl-C waits in the keyboard buffer: for input from a file or a
+    // device, while the keyboard is not read.
     virtual bool break_requested() = 0;
     // Ctrl-C: the program ends at once, the screen left as it is. Returns
     // only where it cannot end the program (a test's fake).

@@ -87,6 +87,16 @@ bool Keyboard::code_waiting() {
     return !r.zero;
 }
 
+bool Keyboard::take_break_key() {
+    Regs r;
+    r.ax = 0x0100 | enhanced();
+    call<0x16>(r);
+    if (r.zero || (codes_of_key(r.ax & 0xFFFF).first != CTRL_C_CODE)) return false;
+    r.ax = enhanced();  // taken: AH=00h
+    call<0x16>(r);
+    return true;
+}
+
 std::uint8_t Keyboard::read_code() {
     if (pending_) {
         const std::uint8_t scan = pending_;

@@ -20,6 +20,12 @@ class Keyboard {
 public:
     bool code_waiting();
     std::uint8_t read_code();
+    // A Ctrl-C, or the 0000h the BIOS queues behind a Ctrl-Break, at the
+    // head of the keyboard buffer, taken: while standard input is not the
+    // keyboard, the keys are not read, but Ctrl-C still ends the reader,
+    // and a Ctrl-Break's key is no key for the next program. Any other
+    // key stays where it is.
+    bool take_break_key();
 
 private:
     std::uint8_t pending_ = 0;  // an extended key's scan code, after its 0 (no scan code is 0)

@@ -33,7 +33,7 @@ build_dos_suite "$dos" "$unix"
 work=$(cd "$dos" && pwd)/freedos-test
 rm -rf "$work"
 mkdir -p "$work/files"
-cp "$dos/viewer/QDOC.COM" "$dos"/tool/{SCRDUMP,VECDUMP,KEYFEED,HOLE,MARK,QUIT}.COM "$work/files/"
+cp "$dos/viewer/QDOC.COM" "$dos"/tool/{SCRDUMP,VECDUMP,KEYFEED,KEYDUMP,HOLE,MARK,QUIT}.COM "$work/files/"
 
 # Each run: its name (at most 7 letters), the codes whose screen it should
 # leave (a printf format), the line before it, its command, the keys typed
@@ -75,6 +75,9 @@ for b in OFF ON; do
   add_run TYPED "${b}C" '\0P\003' REM QDOC "down ctrl-c"
   add_run TYPED "${b}B" '\0P\003' REM QDOC "down ctrl-pause"
   add_run TYPED "${b}AUX" '\003' REM "QDOC < AUX" "ctrl-pause"
+  TYPED_lines+=("KEYDUMP ${b}AUX.KEY")
+  add_run TYPED "${b}AUXC" '\003' REM "QDOC < AUX" "ctrl-c"
+  TYPED_lines+=("KEYDUMP ${b}AUXC.KEY")
 done
 # Too little memory and just enough, under FreeDOS's loader and the
 # environment it gives a program.
@@ -123,6 +126,7 @@ finish() {  # waits for the session's end; its files into work/session/
   mcopy -n -i "$work/$session.img" '::*.BIN' "$work/$session/" 2>/dev/null || true
   mcopy -n -i "$work/$session.img" '::*.ERR' "$work/$session/" 2>/dev/null || true
   mcopy -n -i "$work/$session.img" '::HOLE?.TXT' "$work/$session/" 2>/dev/null || true
+  mcopy -n -i "$work/$session.img" '::*.KEY' "$work/$session/" 2>/dev/null || true
 }
 
 # --- Typing: a run's keys once it has drawn, each key but the last once
@@ -209,6 +213,14 @@ for name in "${TYPED_runs[@]}"; do
 done
 finish
 checks_of TYPED
+no_key_left() {  # KEYDUMP's file: empty
+  why="keys left: $(od -An -tx1 "$1" 2>&1 | head -2)"
+  [ -f "$1" ] && [ ! -s "$1" ]
+}
+for b in OFF ON; do
+  check "BREAK $b: < AUX ended by Ctrl-Break: no key left for the next program" no_key_left "$work/TYPED/${b}AUX.KEY"
+  check "BREAK $b: < AUX ended by Ctrl-C: no key left for the next program" no_key_left "$work/TYPED/${b}AUXC.KEY"
+done
 
 # The serial port on a socket whose other end sends a byte every 0.2 s once
 # the first run has drawn: an extended key's two codes come apart.
