@@ -9,3 +9,7 @@ set(QDOC_HOST_ARGUMENTS ignored)
 # build (tests/web/run.sh): nothing here is built for tests, so the page's
 # build compiles neither way of drawing nor another host's parts.
 set(BUILD_TESTING OFF)
+# The page is sent whole to everyone who opens it: every part of the
+# program is compiled for size, not only the link.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" PARENT_SCOPE)
