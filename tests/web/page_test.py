@@ -5,7 +5,7 @@
 # starting again; the keys left to the browser; the page's layout, focus
 # and requests; opened from file:// and over HTTP from 127.0.0.1; and the
 # page for everyone who opens it (tests/web/reach.py).
-# Usage: page_test.py PAGE MODEL-TOOL SCREENSHOT
+# Usage: page_test.py PAGE MODEL-TOOL SCREENSHOT (and web-phone.png beside it)
 import base64
 import json
 import os
@@ -185,6 +185,7 @@ def main():
                           reach.whole_manual, reach.focus_and_idle, reach.sizes):
             behaviour(Page(browser, file_url))
         reach.no_scripts(page, file_url)
+        reach.phone_shot(page, os.path.join(os.path.dirname(SHOT), "web-phone.png"))
 
         server = serve(os.path.dirname(page_file))
         try:

@@ -356,10 +356,20 @@ def sizes(page):
     desk(page)
 
 
+def phone_shot(page, path):
+    """A screenshot on a phone held upright (the README's docs/web-phone.png)."""
+    page.b.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2, mobile=True)
+    page.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+    page.open()
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(page.b.call("Page.captureScreenshot", format="png")["data"]))
+    desk(page)
+
+
 def policy(page, folder, name):
     """The Content-Security-Policy the page works under, served as a
-    header from 127.0.0.1; one without WebAssembly is not enough, and the
-    page then shows the manual as plain text."""
+    header from 127.0.0.1; one without WebAssembly is not enough, nor is
+    default-src 'self', and the page then shows the manual as plain text."""
     import importlib.util
     spec = importlib.util.spec_from_file_location("csp", os.path.join(HERE, "..", "..", "console", "web", "csp.py"))
     csp = importlib.util.module_from_spec(spec)
@@ -376,17 +386,18 @@ def policy(page, folder, name):
         chosen["policy"] = csp.policy(text)
         served = Page(page.b, url)
         served.press("pgdn")
-        check("policy: under %s..., the page runs" % chosen["policy"][:40],
+        check("policy: under its own (console/web/csp.py), served as a header, the page runs, with no violation",
               differences(served.screen(), after(["pgdn"])) or
               ("" if page.b.evaluate("window.__violations.length") == 0 else page.b.evaluate("window.__violations")))
-        chosen["policy"] = csp.policy(text, wasm=False)
-        page.b.navigate(url + "?strict")  # not the copy the browser holds, with the header before
-        got = page.b.evaluate("""new Promise(done => { const w = () => document.documentElement.className === "" ?
-          done([document.documentElement.className, document.getElementById("screen").dataset.frames,
-                window.__violations, document.body.innerText]) : setTimeout(w, 20); w(); })""")
-        check("policy: without 'wasm-unsafe-eval' the program cannot run, and the manual shows as plain text",
-              "" if got[0] == "" and got[1] == "0" and not first_difference(lines(got[3]), text_rows())
-              else json.dumps(got[:3]) + " " + first_difference(lines(got[3]), text_rows()))
+        for weaker, query, label in ((csp.policy(text, wasm=False), "strict", "that policy without 'wasm-unsafe-eval'"),
+                                     ("default-src 'self'", "self", "default-src 'self'")):
+            chosen["policy"] = weaker
+            page.b.navigate(url + "?" + query)  # not the copy the browser holds, with the header before
+            got = page.b.evaluate("""new Promise(done => { const w = () => !document.documentElement.classList.contains("live") ?
+              done([document.getElementById("screen").dataset.frames, document.body.innerText]) : setTimeout(w, 20); w(); })""")
+            check("policy: %s is not enough, and the page is the manual as plain text" % label,
+                  "" if got[0] == "0" and not first_difference(lines(got[1]), text_rows())
+                  else "frames %s; %s" % (got[0], first_difference(lines(got[1]), text_rows())))
     finally:
         page.b.call("Page.removeScriptToEvaluateOnNewDocument", identifier=watch)
         server.shutdown()

@@ -3,8 +3,8 @@
 # model, from file:// and over HTTP from 127.0.0.1, and for everyone who
 # opens it: touch, the wheel, print, find, screen readers, no scripts
 # (tests/web/page_test.py, tests/web/reach.py).
-# Leaves the run's screenshot as <web-build-dir>/web.png (docs/web.png is
-# one such).
+# Leaves the run's screenshots as <web-build-dir>/web.png and, on a phone,
+# web-phone.png (docs/ holds one of each).
 # Usage: tests/web/run.sh [web-build-dir] [unix-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
