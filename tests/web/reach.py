@@ -46,6 +46,18 @@ def first_difference(got, want):
     return ""
 
 
+def rows_made(page):
+    """Waits (bounded) until the page has made the manual's rows, which it
+    does a page of the manual a task once the first frame is drawn."""
+    page.b.evaluate("""new Promise(done => { const w = () => document.getElementById("manual").className === "rows" ?
+      done(true) : setTimeout(w, 10); w(); })""")
+
+
+def settled(page):
+    """Waits for two frames: a resize the page is told of has been handled."""
+    page.b.evaluate("new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))")
+
+
 def box(page, js):
     return page.b.evaluate("(() => { const r = (%s).getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()" % js)
 
@@ -241,6 +253,7 @@ def whole_manual(page):
     white, no bars; the accessibility tree holds every row in order; a link
     to a row's text (the browser's find) brings the reader to it."""
     page.open()
+    rows_made(page)
     pdf = base64.b64decode(page.b.call("Page.printToPDF", timeout=60)["data"])
     with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
         f.write(pdf)
@@ -300,17 +313,29 @@ def whole_manual(page):
           "" if live_text() == want else "said %r" % live_text())
 
     # The browser's find reveals a row hidden until found, as a link to a
-    # row's text does; the reader then shows it, mid-screen.
+    # row's text does, followed within the page once its rows are made;
+    # the reader then shows it, mid-screen.
     whole = "\n".join(rows).lower()
-    unique = next(r.strip() for r in rows[300:] if len(r.strip()) > 30 and whole.count(r.strip().lower()) == 1)
-    for words in ("Customer Help Desk", unique):
+
+    def unique(start, end):
+        """The first row from start that no other row holds, as a search."""
+        return next(r.strip() for r in rows[start - 1:end] if len(r.strip()) > 20 and whole.count(r.strip().lower()) == 1)
+
+    page.b.navigate("about:blank")
+    page.open()
+    rows_made(page)
+    top = 1
+    for move in ("down, to near the end", "back up", "nowhere: it is on the screen"):
+        words = {"down, to near the end": "Customer Help Desk", "back up": unique(300, 578)}.get(move) or \
+            unique(top + 3, top + 22)
         n = next(i for i, r in enumerate(rows) if words in r) + 1
-        page.b.navigate("about:blank")  # a load of its own, not a move within the page
-        page.b.navigate(page.url + "#:~:text=" + urllib.parse.quote(words))
-        top = max(1, min(556, n - 11))
+        # "-" and "," mark a text directive's parts: escaped.
+        page.b.call("Page.navigate", url=page.url + "#:~:text=" + urllib.parse.quote(words, safe="").replace("-", "%2D"))
+        if not n - 22 <= top <= n:
+            top = max(1, min(556, n - 11))
         want = after(["home"] + ["pgdn"] * ((top - 1) // 23) + ["down"] * ((top - 1) % 23))
-        check("find: a match for %r on row %d brings the reader to it" % (words, n), settles_on(page, want))
-    page.b.navigate(page.url)
+        check("find: a match for %r on row %d moves the reader %s" % (words, n, move), settles_on(page, want))
+    page.b.navigate("about:blank")
 
 
 def no_scripts(page, url=None):
@@ -335,6 +360,7 @@ def sizes(page):
     page.open()
     base = box(page, "document.getElementById('screen')")
     page.b.call("Emulation.setDeviceMetricsOverride", width=640, height=400, deviceScaleFactor=2, mobile=False)
+    settled(page)
     zoomed = box(page, "document.getElementById('screen')")
     scroll = page.b.evaluate("[document.scrollingElement.scrollWidth, innerWidth, getComputedStyle(document.body).overflow]")
     check("zoom: 200%% doubles the text's size on the screen (%.0f to %.0f CSS pixels wide)" % (base[2], zoomed[2]),
