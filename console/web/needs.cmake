@@ -10,6 +10,7 @@ set(QDOC_HOST_ARGUMENTS ignored)
 # build compiles neither way of drawing nor another host's parts.
 set(BUILD_TESTING OFF)
 # The page is sent whole to everyone who opens it: every part of the
-# program is compiled for size, not only the link.
-set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" PARENT_SCOPE)
+# program is compiled for size, not only the link, optimised across its
+# files at the link, without type information (nothing asks for it).
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG -flto -fno-rtti")
+set(CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}" PARENT_SCOPE)
