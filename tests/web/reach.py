@@ -379,6 +379,27 @@ def sizes(page):
     side = box(page, "document.getElementById('screen')")
     check("phone on its side: the screen as wide as the window",
           "" if 0.95 * 844 <= side[2] <= 844 and side[0] >= 0 else side)
+    # The bar is then below the window: a swipe on the title bar scrolls
+    # the page to it, and a tap on it works.
+    x, y = side[0] + side[2] / 2, side[1] + side[3] / 50
+    touch(page, "touchStart", x, y)
+    for step in range(1, 11):
+        touch(page, "touchMove", x, y - step * 30)
+    touch(page, "touchEnd", 0, 0)
+    # Until the page stops moving (a tap during the fling only stops it).
+    deadline, still, was = time.monotonic() + 10, 0, None
+    while still < 5 and time.monotonic() < deadline:
+        now = page.b.evaluate("scrollY")
+        still = still + 1 if now == was else 0
+        was = now
+        time.sleep(0.05)
+    bar = box(page, "document.getElementById('screen').lastElementChild")
+    check("phone on its side: a swipe on the title bar scrolls the page to the key-help bar",
+          "" if bar[1] + bar[3] <= 390 + 0.5 else "the bar's bottom at %.0f of 390" % (bar[1] + bar[3]))
+    x, y = bar_word_at(page, "Down")
+    touch(page, "touchStart", x, y)
+    touch(page, "touchEnd", 0, 0)
+    check("phone on its side: then a tap on Down on the bar", settles_on(page, after(["down"])))
     desk(page)
 
 
