@@ -126,7 +126,8 @@ def touches(page):
 def clicks_and_wheel(page):
     """With the mouse: a click on each key name of the bar acts as that key,
     one on any other word does nothing; the wheel moves three rows a notch
-    both ways, and a trackpad's small steps add up."""
+    both ways, and a trackpad's small steps add up; over the bars it is the
+    page's."""
     page.open()
     done = []
     for word in ("PageDown", "Down", "End", "Up", "PageUp", "Home", "Down"):
@@ -160,6 +161,13 @@ def clicks_and_wheel(page):
     for _ in range(10):
         wheel(10)
     check("wheel: ten steps of a tenth of a notch add up to three rows", settles_on(page, after(["down"] * 9)))
+    bx, by = bar_word_at(page, "Press")
+    frames = page.data("frames")
+    page.b.call("Input.dispatchMouseEvent", type="mouseWheel", x=bx, y=by, deltaX=0, deltaY=100)
+    page.press("down")  # the frame that comes is this key's, and none before it
+    check("wheel: over the key-help bar it leaves the reader alone (it scrolls the page, when zoom makes it larger)",
+          differences(page.screen(), after(["down"] * 10)) or
+          ("" if int(page.data("frames")) == int(frames) + 1 else "frames %s then %s" % (frames, page.data("frames"))))
 
 
 def early_keys(page):
