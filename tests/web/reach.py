@@ -254,6 +254,16 @@ def focus_and_idle(page):
                   "" if 10 <= blinks <= 20 and recalcs <= 20 else "%d recalculations, %d blinks" % (recalcs, blinks))
     page.b.call("Emulation.setEmulatedMedia", features=[])
     page.b.call("Performance.disable")
+    settled(page)  # the change of media seen, and its blink started, before Esc
+    page.press("esc")
+    page.wait("state", "ended")
+    page.press("enter")
+    page.wait("state", "running")
+    blinks = page.b.evaluate("""new Promise(done => { const s = document.getElementById("screen");
+      const watch = new MutationObserver(() => { watch.disconnect(); done(true); });
+      watch.observe(s, {attributes: true, attributeFilter: ["class"]});
+      setTimeout(() => { watch.disconnect(); done(false); }, 3000); })""")
+    check("idle: started again, the cursor blinks again", "" if blinks else "no blink in 3 s")
 
 
 def whole_manual(page):
