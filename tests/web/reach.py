@@ -6,14 +6,12 @@
 # focus shown, no work while it waits, zoom and a phone on its side, and
 # the Content-Security-Policy it works under, served as a header.
 import base64
-import json
 import os
 import subprocess
 import tempfile
 import time
 import urllib.parse
 
-import page_driver
 from page_driver import WAIT, Page, after, check, differences, serve, settles_on
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -145,6 +143,11 @@ def clicks_and_wheel(page):
     check("mouse: a click on another word of the bar does nothing",
           differences(page.screen(), after(done)) or
           ("" if int(page.data("frames")) == int(frames) + 1 else "frames %s then %s" % (frames, page.data("frames"))))
+    x, y = bar_word_at(page, "Esc")
+    for kind in ("mousePressed", "mouseReleased"):
+        page.b.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+    check("mouse: a click on Esc on the bar leaves",
+          "" if page.b.evaluate("%s('state', 'ended').then(() => true)" % WAIT) else "not ended")
     page.open()
     left, top, width, height = box(page, "document.getElementById('screen')")
     x, y = left + width / 2, top + height / 2
