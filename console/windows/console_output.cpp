@@ -53,9 +53,9 @@ std::optional<CellRect> ConsoleCalls::visible() {
     return CellRect{info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom};
 }
 
-void ConsoleCalls::show(const CellRect& window) {
+bool ConsoleCalls::show(const CellRect& window) {
     const SMALL_RECT r = small_rect(window);
-    SetConsoleWindowInfo(out_, TRUE, &r);
+    return SetConsoleWindowInfo(out_, TRUE, &r) != 0;
 }
 
 bool OutputCalls::readable_buffer(void* h) {

@@ -36,7 +36,8 @@ public:
     void service() override;
     std::int64_t now_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
     bool input_waiting() override { return input_->key_waiting(); }
-    // Ctrl-L: drawn whole again, as after a resize.
+    // Ctrl-L: drawn whole again, as after a resize, in the frame's window
+    // (brought back if the user scrolled away).
     void repaint() override { output_->resized(); }
 
 private:

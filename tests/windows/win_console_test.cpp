@@ -1,7 +1,8 @@
 // How the Windows host takes the console over: the input mode it runs with
 // (QuickEdit off where the console reports it), which handle it draws on
 // (CONOUT$ when standard output is a console it cannot read), and when it
-// brings a window the user scrolled back to the frame, the last frame too.
+// brings a window the user scrolled back to the frame: before every frame,
+// the last one, Ctrl-L's and a resize's too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -166,40 +167,77 @@ TEST(WinConsole, AWindowScrolledAwayIsBroughtBackToTheFrame) {
 class ScrolledConsole final : public CellConsole, public ConsoleWindow {
 public:
     CellRect window = window_at(0, 270, 120, 30);
+    bool refuses = false;                  // SetConsoleWindowInfo fails
     std::vector<CellRect> shown_at_write;  // the visible window at each write
 
     void write(const CellRect&, const ConsoleCell*) override { shown_at_write.push_back(window); }
     bool scroll(const CellRect&, int, ConsoleCell) override { return true; }
     void set_cursor(int, int) override {}
     std::optional<CellRect> visible() override { return window; }
-    void show(const CellRect& w) override { window = w; }
+    bool show(const CellRect& w) override {
+        if (refuses) return false;
+        window = w;
+        return true;
+    }
 };
 
+// The user scrolls up through the buffer, and then a frame comes: on
+// every path the window goes back to the frame first, so the rows the user
+// scrolled to are never written on.
 TEST(WinConsole, EveryFrameTheLastTooIsDrawnWithTheWindowBackOnIt) {
+    enum Path { frame, last_frame, ctrl_l, size_event };
     struct Case {
-        bool last;
+        Path path;
+        bool refuses;  // the console will not show the frame's window again
         const char* what;
     };
-    const Case cases[] = {{false, "a frame while the reader runs"}, {true, "the last, blank frame after Esc"}};
+    const Case cases[] = {
+        {frame, false, "a frame while the reader runs"},
+        {last_frame, false, "the last, blank frame after Esc"},
+        {ctrl_l, false, "Ctrl-L, which draws the frame whole"},
+        {size_event, false, "a buffer-size event that left the window's size as it was"},
+        {ctrl_l, true, "Ctrl-L where the frame's window cannot come back: drawn where the user is"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScrolledConsole con;
-        const CellRect frame_window = con.window;
+        const CellRect frame_window = con.window, scrolled = window_at(0, 200, 120, 30);
         ConsoleScreen screen(con, con, 0x07);
         screen.resized();
         Screen& model = console::con_screen();
         model = Screen();
         con_write("first frame");
         screen.show(model);
-        con.window = window_at(0, 200, 120, 30);  // scrolled up through the buffer
+        con.window = scrolled;
+        con.refuses = c.refuses;
         con.shown_at_write.clear();
-        con_clear();
-        if (c.last) screen.finish(model);
+        if (c.path == ctrl_l || c.path == size_event) screen.resized();  // the host's Ctrl-L and resize path
+        else con_clear();
+        if (c.path == last_frame) screen.finish(model);
         else screen.show(model);
-        ASSERT_FALSE(con.shown_at_write.empty()) << "the frame changed, so something is written";
-        for (const CellRect& w : con.shown_at_write) EXPECT_EQ(w, frame_window);
-        EXPECT_EQ(con.window, frame_window);
+        ASSERT_FALSE(con.shown_at_write.empty()) << "the frame changed or is drawn whole, so something is written";
+        const CellRect want = c.refuses ? scrolled : frame_window;
+        for (const CellRect& w : con.shown_at_write) EXPECT_EQ(w, want);
+        EXPECT_EQ(con.window, want);
+        EXPECT_EQ(screen.cells().window(), want);
     }
+}
+
+// A new size is a resize, not a scroll: the frame moves to the window.
+TEST(WinConsole, ANewWindowSizeMovesTheFrame) {
+    ScrolledConsole con;
+    ConsoleScreen screen(con, con, 0x07);
+    screen.resized();
+    Screen& model = console::con_screen();
+    model = Screen();
+    screen.show(model);
+    con.window = window_at(0, 150, 100, 40);
+    con.shown_at_write.clear();
+    screen.resized();
+    screen.show(model);
+    EXPECT_EQ(screen.cells().window(), con.window);
+    ASSERT_FALSE(con.shown_at_write.empty());
+    for (const CellRect& w : con.shown_at_write) EXPECT_EQ(w, window_at(0, 150, 100, 40));
 }
 
 }  // namespace

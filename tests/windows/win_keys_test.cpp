@@ -191,10 +191,45 @@ TEST(WinKeys, TypedCharactersWithAndWithoutAltMatchTheUnixDecoder) {
 }
 
 // A read takes the console's events up to the first that is a key, and
-// leaves the rest queued: what is typed behind Esc is the shell's.
+// leaves the rest queued: what is typed behind Esc is the shell's. A look
+// for the code there now (the second code behind Esc) ends at a key that
+// gives none, so that it and the command typed after it stay whole.
 TEST(WinKeys, AReadTakesEventsThroughTheFirstKeyOnly) {
     using Events = std::vector<std::optional<WinKeyEvent>>;
+    using console::WinRead;
     const WinKeyEvent esc = down(0x1B, 0x1B), e = down('E', 'e'), shift = down(0x10, 0, SHIFT);
+    const WinKeyEvent cyrillic_pe = down(0, 0x43F), euro = down(0, 0x20AC);
+    struct Case {
+        const char* name;
+        Events events;
+        std::size_t waiting, now;  // taken by a wait, by a look for a code now
+    };
+    const Case cases[] = {
+        {"none", {}, 0, 0},
+        {"Esc, then a command", {esc, up(0x1B, 0x1B), e, up('E', 'e')}, 1, 1},
+        {"a mouse event and a key-up ahead of Esc", {std::nullopt, up('X', 'x'), esc, e}, 3, 3},
+        {"a modifier alone gives no code", {shift, down('E', 'E', SHIFT), e}, 2, 2},
+        {"Ctrl-C as a key is taken, and what follows left", {down('C', 3, CTRL), e}, 1, 1},
+        {"nothing that gives codes: all of it", {std::nullopt, up('E', 'e'), shift}, 3, 3},
+        {"behind Esc, a letter code page 437 lacks, then a command",
+         {up(0x1B, 0x1B), cyrillic_pe, up(0, 0x43F), e}, 4, 1},
+        {"a key that gives no code first", {euro, up(0, 0x20AC), e}, 3, 0},
+        {"an emoji: two halves, neither a code", {down(0, 0xD83D), down(0, 0xDE00), e}, 3, 0},
+        {"Shift, then a capital that gives no code", {shift, down(0, 0x41F, SHIFT), e}, 3, 1},
+        {"a word of such letters before Enter",
+         {cyrillic_pe, down(0, 0x440), down(0, 0x438), down(0x0D, 13)}, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(console::win_events_to_take(c.events, WinRead::wait), c.waiting);
+        EXPECT_EQ(console::win_events_to_take(c.events, WinRead::now), c.now);
+    }
+}
+
+// Keys come from a pipe, the console's queue is read for its resizes: the
+// events before the first key pressed are taken, the rest left queued.
+TEST(WinKeys, WithKeysFromAPipeTheConsolesKeysStay) {
+    using Events = std::vector<std::optional<WinKeyEvent>>;
     struct Case {
         const char* name;
         Events events;
@@ -202,15 +237,14 @@ TEST(WinKeys, AReadTakesEventsThroughTheFirstKeyOnly) {
     };
     const Case cases[] = {
         {"none", {}, 0},
-        {"Esc, then a command", {esc, up(0x1B, 0x1B), e, up('E', 'e')}, 1},
-        {"a mouse event and a key-up ahead of Esc", {std::nullopt, up('X', 'x'), esc, e}, 3},
-        {"a modifier alone gives no code", {shift, down('E', 'E', SHIFT), e}, 2},
-        {"Ctrl-C as a key is taken, and what follows left", {down('C', 3, CTRL), e}, 1},
-        {"nothing that gives codes: all of it", {std::nullopt, up('E', 'e'), shift}, 3},
+        {"a resize, and Enter's release from the line that started the reader",
+         {std::nullopt, up(0x0D, 13), std::nullopt}, 3},
+        {"a key typed on the console, and a resize behind it", {std::nullopt, down('E', 'e'), std::nullopt}, 1},
+        {"a modifier pressed is a key too", {down(0x10, 0, SHIFT), std::nullopt}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(console::win_events_to_take(c.events), c.taken);
+        EXPECT_EQ(console::win_events_before_key(c.events), c.taken);
     }
 }
 
