@@ -82,7 +82,7 @@ ConsoleOutput::ConsoleOutput(HANDLE out)
     : out_(out), attributes_(found_attributes(out)), calls_(out), screen_(calls_, calls_, attributes_) {
     GetConsoleMode(out_, &mode_);
     GetConsoleCursorInfo(out_, &cursor_);
-    screen_.resized();
+    screen_.start();
 }
 
 void ConsoleOutput::restore() {

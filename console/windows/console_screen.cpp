@@ -8,6 +8,11 @@ namespace console {
 ConsoleScreen::ConsoleScreen(CellConsole& calls, ConsoleWindow& window, std::uint16_t normal)
     : calls_(calls), window_(window), cells_(normal) {}
 
+void ConsoleScreen::start() {
+    if (const auto w = window_.visible()) cells_.set_window(*w);
+    cells_.invalidate();
+}
+
 void ConsoleScreen::resized() {
     follow_window();
     cells_.invalidate();
@@ -17,8 +22,7 @@ void ConsoleScreen::resized() {
 // goes back to the frame, never the frame to it, which would write over
 // the rows the user scrolled back to read; a new size moves the frame
 // instead, as not every resize is reported, and so does a window that
-// cannot go back (the buffer shrank under the frame). At start the frame
-// has no window yet, so it takes the one shown.
+// cannot go back (the buffer shrank under the frame).
 void ConsoleScreen::follow_window() {
     const auto w = window_.visible();
     if (!w) return;

@@ -28,10 +28,13 @@ public:
     // normal: the attributes found at start.
     ConsoleScreen(CellConsole& calls, ConsoleWindow& window, std::uint16_t normal);
 
-    // At start, after a resize and on Ctrl-L: the window is found as
-    // before each frame (brought back when the user scrolled it away, the
-    // frame moved to it when it has a new size), and the next frame is
-    // drawn whole, as the buffer may have been reflowed or written on.
+    // At start: the window shown, wherever it is in the buffer, is the
+    // frame's.
+    void start();
+    // After a resize and on Ctrl-L: the window is found as before each
+    // frame (brought back when the user scrolled it away, the frame moved
+    // to it when it has a new size), and the next frame is drawn whole, as
+    // the buffer may have been reflowed or written on.
     void resized();
     // One frame; the last one, as the reader leaves. Each first brings
     // back a window the user scrolled away, so that the frame is seen.

@@ -203,7 +203,7 @@ TEST(WinConsole, EveryFrameTheLastTooIsDrawnWithTheWindowBackOnIt) {
         ScrolledConsole con;
         const CellRect frame_window = con.window, scrolled = window_at(0, 200, 120, 30);
         ConsoleScreen screen(con, con, 0x07);
-        screen.resized();
+        screen.start();
         Screen& model = console::con_screen();
         model = Screen();
         con_write("first frame");
@@ -223,11 +223,30 @@ TEST(WinConsole, EveryFrameTheLastTooIsDrawnWithTheWindowBackOnIt) {
     }
 }
 
+// The frame starts in the window shown, wherever it lies in the buffer and
+// whatever its size, the frame's own included: nothing is scrolled.
+TEST(WinConsole, TheFrameStartsInTheWindowShown) {
+    const CellRect windows[] = {window_at(0, 275, 80, 25), window_at(0, 270, 120, 30), window_at(0, 0, 80, 25)};
+    for (const CellRect& shown : windows) {
+        SCOPED_TRACE(shown.top);
+        ScrolledConsole con;
+        con.window = shown;
+        ConsoleScreen screen(con, con, 0x07);
+        screen.start();
+        Screen& model = console::con_screen();
+        model = Screen();
+        screen.show(model);
+        EXPECT_EQ(con.window, shown);
+        EXPECT_EQ(screen.cells().window(), shown);
+        ASSERT_FALSE(con.shown_at_write.empty());
+    }
+}
+
 // A new size is a resize, not a scroll: the frame moves to the window.
 TEST(WinConsole, ANewWindowSizeMovesTheFrame) {
     ScrolledConsole con;
     ConsoleScreen screen(con, con, 0x07);
-    screen.resized();
+    screen.start();
     Screen& model = console::con_screen();
     model = Screen();
     screen.show(model);
