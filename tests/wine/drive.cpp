@@ -24,7 +24,8 @@
 //   rows:A:B           note rows A to B, trailing blanks cut
 //   window?            note the window: left top right bottom
 //   end                wait for the program to end, note its status
-// A wait past its deadline notes "timeout STEP" and the steps go on.
+// A wait past its deadline notes "timeout STEP" and the steps go on. Ctrl-C
+// on the console ends the program and leaves this one to note it.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -244,6 +245,8 @@ bool step(const std::wstring& arg, const std::wstring& command) {
     return true;
 }
 
+BOOL WINAPI outlive_ctrl_c(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT; }
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -255,6 +258,7 @@ int wmain(int argc, wchar_t** argv) {
 
     notes = _wfopen(argv[1], L"w");
     if (!notes) return 121;
+    SetConsoleCtrlHandler(outlive_ctrl_c, TRUE);  // a handler, unlike ignoring it, is not inherited
     in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                      OPEN_EXISTING, 0, nullptr);
     out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -324,6 +324,14 @@ check "piped keys, console output: the notice on a resize, the frame whole after
   noted win-piped-console "$(row_notes 0 "$(frame 1)"; row_notes 0 "$(frame 24)"; echo "status 0")"
 check "piped keys, console output: QuickEdit off while it runs, the console's mode back after" \
   quick_edit_handled win-piped-console
+# And the console's mode given back when Ctrl-C ends it.
+start_driven win-piped-int 80 25 mode start-piped "until:0:$(frame_rows 1 1 1)" mode end mode
+check "piped keys, console output: the frame up before Ctrl-C" shows win-piped-int "$(frame 1)" 0,24
+send ctrl-c win-piped-int
+check "piped keys, console output: Ctrl-C leaves the program on the console running" ended win-piped-int 0
+check "piped keys, console output: Ctrl-C ends it as it ends a console program" \
+  noted win-piped-int "status $((0xC000013A))"
+check "piped keys, console output: after Ctrl-C, the console's mode back" quick_edit_handled win-piped-int
 
 # --- Keys typed behind Esc: the shell's -----------------------------------
 # In cmd, a command typed right behind Esc runs: the reader took Esc, and
