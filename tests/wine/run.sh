@@ -55,9 +55,10 @@ is_static_console_exe() {
 check "a 64-bit console program needing only KERNEL32 and msvcrt" is_static_console_exe
 
 # The first start makes the prefix (several seconds); a server that stays
-# up keeps every later start short.
+# up keeps every later start short (one already up for the prefix, which
+# makes this fail, does as well).
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p || true
 wineboot -i >/dev/null 2>&1 || true
 
 # --- Expected screens ---------------------------------------------------
