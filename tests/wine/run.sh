@@ -267,7 +267,7 @@ notes() { tr -d '\r' <"$work/$1.notes"; }  # written with CR LF line ends
 noted() {  # name want
   local got
   got=$(notes "$1" | grep -v '^mode ')
-  why="notes of $1:"$'\n'$(diff <(echo "$2") <(echo "$got") | head -16)
+  why="notes of $1:"$'\n'$(grep -E '^(timeout|failed) ' <<<"$got")$'\n'$(diff <(echo "$2") <(echo "$got") | head -16)
   [ "$got" = "$2" ]
 }
 row_notes() {  # first rows...: lines as drive.exe notes rows from first on
