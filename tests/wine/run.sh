@@ -255,7 +255,7 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -municode -O2 -static -o "$work/drive.ex
 drive=$work/drive.exe
 wexe=$(winepath -w "$exe" 2>/dev/null)
 winpath() { winepath -w "$1" 2>/dev/null; }
-start_driven() {  # name cols rows step...: drive.exe's steps with the reader, notes in $work/name.notes
+start_driven() {  # name cols rows step...: drive.exe's steps (no single quote in them) with the reader, notes in $work/name.notes
   local name=$1 cols=$2 rows=$3 cmd="wine '$drive' '$(winpath "$work/$1.notes")'" s
   shift 3
   for s in "$@"; do cmd+=" '$s'"; done
