@@ -3,4 +3,16 @@
 // has none).
 #include "viewer/arguments.h"
 
-int answer_arguments(int, char**, console::HostOptions&) { return -1; }
+#ifdef QDOC_VERSION
+// The version as text in QDOC.COM, for whoever looks for it in the file
+// (as the package's APPINFO/QDOC.LSM also says it); the empty asm keeps the
+// linker from dropping what no code reads, at no cost in code.
+extern const char qdoc_version[] = "quillabentrox-doc " QDOC_VERSION;
+#endif
+
+int answer_arguments(int, char**, console::HostOptions&) {
+#ifdef QDOC_VERSION
+    asm volatile("" : : "i"(qdoc_version));
+#endif
+    return -1;
+}
