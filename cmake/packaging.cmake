@@ -46,6 +46,9 @@ function(qdoc_gzip in out)
   set(qdoc_gzipped ${qdoc_gzipped} ${out} PARENT_SCOPE)
 endfunction()
 
+# The version, for tools/release.sh to name the files it makes.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/version CONTENT "${QDOC_VERSION}\n")
+
 # The manual page as installed names this build's version in its header
 # (the source's names none, so that it is written only in CMakeLists.txt).
 # The page's install has no terminal program, so no terminal's page.
