@@ -74,6 +74,10 @@ done <"$work/one.files"
 dist=$one/dist
 version=$(cat "$one/build-release/unix/static/packaging/version")
 name=quillabentrox-doc-$version
+# NEWS.md's newest entry is this release's (packaging/changelog's is
+# checked by tools/check-package.sh).
+news=$(grep -m 1 '^## ' "$one/NEWS.md")
+[[ "$news" == "## ${version%%[+~]*}, "* ]] || bad "NEWS.md's newest heading is '$news', not for ${version%%[+~]*}"
 arch=$(dpkg --print-architecture)
 printf '%s\n' "$name-linux-x86_64.tar.gz" "quillabentrox-doc_${version}_$arch.deb" "$name-windows-x86_64.zip" \
   "$name-dos.zip" "$name-web.html" "$name-src.tar.gz" SHA256SUMS | LC_ALL=C sort >"$work/want.files"
