@@ -153,8 +153,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_contents.cmake)
 set(CPACK_QDOC_BUILD_DIR ${PROJECT_BINARY_DIR})
 # The archive: quillabentrox-doc-<version>-<system>-<processor>.tar.gz (as
-# quillabentrox-doc-1.0.0-linux-x86_64.tar.gz), one top directory holding
-# bin/ and share/ as under a prefix.
+# quillabentrox-doc-<version>-linux-x86_64.tar.gz), one top directory
+# holding bin/ and share/ as under a prefix.
 set(CPACK_GENERATOR TGZ)
 string(TOLOWER ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR} CPACK_SYSTEM_NAME)
 set(CPACK_DEBIAN_PACKAGE_NAME quillabentrox-doc)

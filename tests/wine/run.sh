@@ -15,7 +15,7 @@ tools/need-packages.sh g++-mingw-w64-x86-64-posix wine wine64 tmux cmake g++ mak
 win=${1:-build-win}
 unix=${2:-build-wine-unix}
 echo "Cross-building in $win, and the Unix build in $unix" >&2
-cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=OFF >/dev/null
+cmake --preset windows -B "$win" >/dev/null
 cmake --build "$win" -j "$(nproc)" >/dev/null
 cmake -S . -B "$unix" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$unix" -j "$(nproc)" --target quillabentrox-doc >/dev/null
