@@ -333,7 +333,7 @@ answers() {  # want-status want-first-line argument...
   why="status $status, first line '$out'"
   [ "$status" = "$want_status" ] && [ "$out" = "$want_line" ]
 }
-version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(cat "$win/packaging/version")  # the build's (cmake/version.cmake)
 check "--version under wine" answers 0 "quillabentrox-doc $version" --version
 check "-h under wine" answers 0 "Usage: quillabentrox-doc [-h | --help | -V | --version]" -h
 check "a bad argument under wine: exit 2" answers 2 "quillabentrox-doc: unknown argument '-x'; try 'quillabentrox-doc --help'" -x
