@@ -10,6 +10,8 @@
 # From git describe in a git work tree; in a source archive made by git
 # archive, from cmake/git-describe.txt, which git archive fills in; with
 # neither (a copy of the tree), the project's version as it is.
+include(${CMAKE_CURRENT_LIST_DIR}/version_from.cmake)  # qdoc_version_from()
+
 set(QDOC_VERSION ${PROJECT_VERSION})
 set(qdoc_describe "")
 set(qdoc_commit "")
@@ -38,13 +40,14 @@ if(GIT_FOUND)
     if(qdoc_changes AND NOT qdoc_describe MATCHES "\\.dirty$")
       set(qdoc_describe "${qdoc_describe}.dirty")  # no tag at all: describe failed
     endif()
-    # Configure again when HEAD moves or a tag is made.
+    # Configure again when HEAD moves or a tag is made (a new file in
+    # refs/tags changes the folder's time).
     foreach(what logs/HEAD packed-refs refs/tags)
       execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --git-path ${what}
                       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                       OUTPUT_VARIABLE qdoc_path OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
       get_filename_component(qdoc_path "${qdoc_path}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
-      if(EXISTS "${qdoc_path}" AND NOT IS_DIRECTORY "${qdoc_path}")
+      if(EXISTS "${qdoc_path}")
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${qdoc_path}")
       endif()
     endforeach()
@@ -63,27 +66,6 @@ if(NOT qdoc_commit)
 endif()
 
 if(qdoc_commit)
-  string(SUBSTRING "${qdoc_commit}" 0 12 qdoc_short)
-  set(qdoc_dirty "")
-  if(qdoc_describe MATCHES "\\.dirty$")
-    set(qdoc_dirty ".dirty")
-  endif()
-  # git describe's "v1.0.0-3-g<hash>"; the archive's has no -0-g<hash> on the tag itself.
-  if(qdoc_describe MATCHES "^v([^-]+)-([0-9]+)-g[0-9a-f]+(\\.dirty)?$")
-    set(qdoc_tag "${CMAKE_MATCH_1}")
-    set(qdoc_after "${CMAKE_MATCH_2}")
-  elseif(qdoc_describe MATCHES "^v([^-]+)$")
-    set(qdoc_tag "${CMAKE_MATCH_1}")
-    set(qdoc_after 0)
-  else()
-    set(qdoc_tag "")
-  endif()
-  if(NOT qdoc_tag STREQUAL PROJECT_VERSION)
-    set(QDOC_VERSION "${PROJECT_VERSION}~dev.g${qdoc_short}${qdoc_dirty}")
-  elseif(qdoc_after EQUAL 0 AND NOT qdoc_dirty)
-    set(QDOC_VERSION "${PROJECT_VERSION}")
-  else()
-    set(QDOC_VERSION "${PROJECT_VERSION}+${qdoc_after}.g${qdoc_short}${qdoc_dirty}")
-  endif()
+  qdoc_version_from(${PROJECT_VERSION} "${qdoc_describe}" ${qdoc_commit} QDOC_VERSION)
 endif()
 message(STATUS "quillabentrox-doc ${QDOC_VERSION}")
