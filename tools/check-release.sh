@@ -164,6 +164,16 @@ timeout 120 chromium-headless-shell --no-sandbox --disable-gpu --virtual-time-bu
 grep -q "Press Up, Down, PageUp, PageDown" "$work/page.dom" ||
   bad "the page shows no title and key bar in headless Chromium: $(tail -c 300 "$work/page.err")"
 
+# The page's build looks for no tests (its tests run in a browser against
+# this machine's build), and its install is the page and its texts, no
+# terminal's manual page.
+grep -q 'Tests are' "$one/build-release/web.log" && bad "the page's configure speaks of tests: $(grep 'Tests are' "$one/build-release/web.log")"
+cmake --install "$one/build-release/web" --prefix "$work/web-install" >/dev/null
+(cd "$work/web-install" && find . -type f | LC_ALL=C sort) >"$work/web.files"
+printf '%s\n' ./share/doc/quillabentrox-doc/LICENSE ./share/doc/quillabentrox-doc/NEWS.md \
+  ./share/doc/quillabentrox-doc/README.md ./share/quillabentrox-doc/web/index.html >"$work/web.want"
+cmp -s "$work/web.want" "$work/web.files" || { bad "the page's install holds other files:"; diff "$work/web.want" "$work/web.files" >&2 || true; }
+
 # The source archive: no .git, and it builds, tests and names the version.
 mkdir -p "$work/src"
 tar -xzf "$dist/$name-src.tar.gz" -C "$work/src"
