@@ -118,11 +118,12 @@ void expect_plain_within_79_columns(const std::string& text) {
     }
 }
 
-// The usage names every key the reader takes and where to read more; all
-// of it is plain text that fits an 80-column terminal.
+// The usage names every key the reader takes, as its key bar does, and
+// where to read more; all of it is plain text that fits an 80-column
+// terminal.
 TEST(Arguments, HelpNamesTheKeysAndTheManualPage) {
     const std::string help = read({"--help"}).out;
-    for (const char* word : {"Up, Down", "PgUp, PgDn", "Home, End", "Esc", "80 columns by 25 rows",
+    for (const char* word : {"Up, Down", "PageUp, PageDown", "Home, End", "Esc", "80 columns by 25 rows",
                              "man quillabentrox-doc", "-V, --version", "--no-kitty-keys", "Ctrl-L"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }

@@ -17,7 +17,7 @@ tools/need-packages.sh g++-mingw-w64-x86-64-posix wine wine64 tmux cmake g++ mak
 win=${1:-build-win}
 unix=${2:-build-wine-unix}
 echo "Cross-building in $win, and the Unix build in $unix" >&2
-cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=OFF >/dev/null
+cmake --preset windows -B "$win" >/dev/null
 cmake --build "$win" -j "$(nproc)" >/dev/null
 cmake -S . -B "$unix" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$unix" -j "$(nproc)" --target quillabentrox-doc >/dev/null
@@ -396,7 +396,7 @@ answers() {  # want-status want-first-line argument...
   why="status $status, first line '$out'"
   [ "$status" = "$want_status" ] && [ "$out" = "$want_line" ]
 }
-version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(cat "$win/packaging/version")  # the build's (cmake/version.cmake)
 check "--version under wine" answers 0 "quillabentrox-doc $version" --version
 check "-h under wine" answers 0 "Usage: quillabentrox-doc [-h | --help | -V | --version]" -h
 check "a bad argument under wine: exit 2" answers 2 "quillabentrox-doc: unknown argument '-x'; try 'quillabentrox-doc --help'" -x

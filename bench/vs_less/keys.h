@@ -1,4 +1,4 @@
-// vs_less: the keys it types, as xterm sends them, the walk through the
+// The keys it types, as xterm sends them, the walk through the
 // manual, and what each key does to a program's view of the manual.
 #pragma once
 

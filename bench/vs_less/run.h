@@ -1,4 +1,4 @@
-// vs_less: the runs themselves: every program walked through the same keys
+// The runs themselves: every program walked through the same keys
 // together, then started alone for the start-up and exit figures.
 #pragma once
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/vs_less_args.h"
-#include "bench/vs_less_keys.h"
-#include "bench/vs_less_session.h"
+#include "bench/vs_less/args.h"
+#include "bench/vs_less/keys.h"
+#include "bench/vs_less/session.h"
 
 namespace vs_less {
 

@@ -4,10 +4,10 @@
 # with apt-get when it is missing, and runs the driver, which prints one
 # table and a verdict on each target. A benchmark, not a test: a missed
 # target is printed, never failed; it exits non-zero only when it could not run.
-# Usage: bench/vs_less.sh [build-dir, from the repository root; default build]
+# Usage: bench/vs_less/run.sh [build-dir, from the repository root; default build]
 #                         [driver options, e.g. --runs 9 --dump /tmp/frames]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 
 tools/need-packages.sh less
@@ -26,5 +26,5 @@ cmake --build "$build" -j "$(nproc)" --target quillabentrox-doc vs_less pty_floo
 # less with its default options and the path of the manual the build
 # compiled in (QDOC_MANUAL may name another); ours takes none.
 manual=$(sed -n 's/^QDOC_MANUAL:[A-Z]*=//p' "$build/CMakeCache.txt")
-exec "$build/bench/vs_less" "$build/viewer/quillabentrox-doc" "$manual" \
+exec "$build/bench/vs_less/vs_less" "$build/viewer/quillabentrox-doc" "$manual" \
   --less "$(command -v less)" --floor "$build/bench/pty_floor" "$@"

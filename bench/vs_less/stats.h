@@ -1,4 +1,4 @@
-// vs_less: the order statistics its figures are quoted in, since single
+// The order statistics its figures are quoted in, since single
 // times on a shared machine say little.
 #pragma once
 

@@ -1,4 +1,4 @@
-// vs_less: its command line, checked, and the manual it walks through.
+// Its command line, checked, and the manual it walks through.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-// vs_less: one program in one fresh 80x25 pseudo-terminal, its output read
+// One program in one fresh 80x25 pseudo-terminal, its output read
 // frame by frame and its end seen through SIGCHLD.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/vs_less_keys.h"
+#include "bench/vs_less/keys.h"
 
 namespace vs_less {
 

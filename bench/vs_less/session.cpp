@@ -1,6 +1,6 @@
-// vs_less: a program in its pseudo-terminal, started with forkpty, fed
+// A program in its pseudo-terminal, started with forkpty, fed
 // keys and read until its frame is complete.
-#include "bench/vs_less_session.h"
+#include "bench/vs_less/session.h"
 
 #include <fcntl.h>
 #include <poll.h>

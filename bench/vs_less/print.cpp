@@ -1,13 +1,13 @@
-// vs_less: pools each program's runs into its figures and prints them as
+// Pools each program's runs into its figures and prints them as
 // one markdown table, the floor's figures and the verdicts on the targets.
-#include "bench/vs_less_print.h"
+#include "bench/vs_less/print.h"
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
-#include "bench/vs_less_stats.h"
+#include "bench/vs_less/stats.h"
 
 namespace vs_less {
 namespace {

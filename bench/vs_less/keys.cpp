@@ -1,6 +1,6 @@
-// vs_less: the keys' bytes, the walk, and how a key moves a program's
+// The keys' bytes, the walk, and how a key moves a program's
 // window over the manual.
-#include "bench/vs_less_keys.h"
+#include "bench/vs_less/keys.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,12 +1,12 @@
-// vs_less: what it writes out: the table of figures and its verdicts on
+// What it writes out: the table of figures and its verdicts on
 // stdout, and with --dump the first run's raw output of each program.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "bench/vs_less_args.h"
-#include "bench/vs_less_run.h"
+#include "bench/vs_less/args.h"
+#include "bench/vs_less/run.h"
 
 namespace vs_less {
 

@@ -1,6 +1,6 @@
-// vs_less: drives the programs through the walk and the start-ups, the
+// Drives the programs through the walk and the start-ups, the
 // order turning so that a slow spell of the shared machine falls on all.
-#include "bench/vs_less_run.h"
+#include "bench/vs_less/run.h"
 
 #include <sys/wait.h>
 
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "bench/vs_less_stats.h"
+#include "bench/vs_less/stats.h"
 #include "procstat/proc_stats.h"
 
 namespace vs_less {

@@ -4,7 +4,7 @@
 // long each key takes to show its frame, start-up and exit time, peak
 // memory and idle CPU, with the ratio ours/less. After the table it prints
 // each target the reader is built to with a verdict, "holds" or "MISSED",
-// against these figures. A benchmark, run by hand (bench/vs_less.sh): the
+// against these figures. A benchmark, run by hand (bench/vs_less/run.sh): the
 // verdicts are for the reader of the table, not a test; it exits 0 whenever
 // it ran, missed targets or not, 1 when a program failed, 2 on a bad
 // command line.
@@ -26,8 +26,8 @@
 // process and the pseudo-terminal cost alone, which no program can cut.
 // --dump DIR keeps the first run's output, split by key, and memory maps.
 //
-// The parts: vs_less_args (command line), vs_less_session (a program in
-// its pseudo-terminal), vs_less_run (the runs), vs_less_print (the table).
+// The parts: args (command line), session (a program in
+// its pseudo-terminal), run (the runs), print (the table).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/vs_less_args.h"
-#include "bench/vs_less_print.h"
-#include "bench/vs_less_run.h"
-#include "bench/vs_less_session.h"
+#include "bench/vs_less/args.h"
+#include "bench/vs_less/print.h"
+#include "bench/vs_less/run.h"
+#include "bench/vs_less/session.h"
 
 int main(int argc, char** argv) {
     using namespace vs_less;

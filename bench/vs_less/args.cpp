@@ -1,6 +1,6 @@
-// vs_less: reads its command line and the manual, refusing what it cannot
+// Reads its command line and the manual, refusing what it cannot
 // run with before any program is started.
-#include "bench/vs_less_args.h"
+#include "bench/vs_less/args.h"
 
 #include <unistd.h>
 
