@@ -8,6 +8,13 @@
 
 namespace console {
 
+#if QDOC_VIDEO_CELLS
+void VideoRenderer::render_row(const Screen& screen, TextVideo& video, int r) {
+    // The model's cells are the words video memory holds.
+    static_assert(sizeof(Cell) == 2);
+    video.update((r - 1) * SCREEN_COLS, SCREEN_COLS, reinterpret_cast<const std::uint16_t*>(&screen.at(1, r)));
+}
+#else
 namespace {
 
 // A cell's two colour bytes as one number, read at once.
@@ -29,16 +36,6 @@ int TextVideo::words_of_run(const Cell* cells, int count, unsigned attribute, st
     return n;
 }
 
-void TextVideo::update(int at, int count, const std::uint16_t* cells) {
-    std::uint16_t shown[SCREEN_COLS];
-    read(at, count, shown);
-    int first = 0, last = count - 1;
-    while (first < count && cells[first] == shown[first]) ++first;
-    if (first == count) return;
-    while (cells[last] == shown[last]) --last;
-    write(at + first, last - first + 1, cells + first);
-}
-
 void VideoRenderer::render_row(const Screen& screen, TextVideo& video, int r) {
     std::uint16_t wanted[SCREEN_COLS];
     // The row as video memory should hold it, a run of cells in the same
@@ -54,6 +51,17 @@ void VideoRenderer::render_row(const Screen& screen, TextVideo& video, int r) {
         out += n;
     } while (cell != end);
     video.update((r - 1) * SCREEN_COLS, SCREEN_COLS, wanted);
+}
+#endif
+
+void TextVideo::update(int at, int count, const std::uint16_t* cells) {
+    std::uint16_t shown[SCREEN_COLS];
+    read(at, count, shown);
+    int first = 0, last = count - 1;
+    while (first < count && cells[first] == shown[first]) ++first;
+    if (first == count) return;
+    while (cells[last] == shown[last]) --last;
+    write(at + first, last - first + 1, cells + first);
 }
 
 void VideoRenderer::render(Screen& screen, TextVideo& video) {

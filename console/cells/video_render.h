@@ -25,12 +25,14 @@ public:
     // written. Video memory that can compare in place says so here; this
     // one reads the cells back and compares them.
     virtual void update(int at, int count, const std::uint16_t* cells);
+#if !QDOC_VIDEO_CELLS
     // The words this video memory holds for the cells from the first on
     // that share its colours, at most count (at least 1): each attribute
     // (the run's, already in the high byte) | the cell's character, into
     // out; returns how many. The one loop that runs for every cell a frame
     // changes, so video memory on a slow machine may have a faster one.
     virtual int words_of_run(const Cell* cells, int count, unsigned attribute, std::uint16_t* out);
+#endif
     // count cells from index from to index to; the ranges may overlap.
     virtual void move(int to, int from, int count) = 0;
     // The BIOS cursor, screen-absolute and 1-based.
