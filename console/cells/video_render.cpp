@@ -84,8 +84,7 @@ void VideoRenderer::render(Screen& screen, TextVideo& video) {
     const std::uint32_t rows = first_ ? Screen::ALL_ROWS : screen.changed_rows();
     screen.take_changed_rows();
     first_ = false;
-    for (int r = 1; r <= SCREEN_ROWS; ++r)
-        if (rows >> (r - 1) & 1u) render_row(screen, video, r);
+    for (std::uint32_t left = rows; left; left &= left - 1) render_row(screen, video, __builtin_ctz(left) + 1);
 
     const int col = screen.cursor_col(), row = screen.cursor_row();
     if (cursor_.moves_to(col, row)) video.set_cursor(col, row);

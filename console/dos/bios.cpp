@@ -35,22 +35,6 @@ void move_words(unsigned from_seg, unsigned from, unsigned to_seg, unsigned to, 
             : "cc", "memory");
 }
 
-// How many of the n dwords at ds:from equal those at seg:to, counted from
-// the first (or, backward, from the last) up to the first that differs:
-// repe cmpsl, which compares in place without a copy, two cells a step.
-unsigned same_dwords(unsigned from, unsigned seg, unsigned to, unsigned n, bool backward) {
-    if (n == 0) return 0;
-    unsigned left = n;
-    unsigned char differ;
-    asm volatile(
-        "pushw %%es\n\tmov %w4, %%es\n\t"
-        "test %5, %5\n\tjz 1f\n\tstd\n1:\trepe cmpsl\n\tsetne %3\n\tcld\n\tpopw %%es"
-        : "+S"(from), "+D"(to), "+c"(left), "=qm"(differ)
-        : "r"(seg), "r"(static_cast<unsigned>(backward))
-        : "cc", "memory");
-    return differ ? n - (left & 0xFFFF) - 1 : n;
-}
-
 unsigned offset_of(const void* p) { return reinterpret_cast<unsigned>(p); }
 
 class BiosVideo final : public TextVideo {
@@ -66,17 +50,30 @@ public:
                    false);
     }
     void update(int at, int count, const std::uint16_t* cells) override {
-        if ((at | count) & 1) {  // not whole pairs of cells: read back and compared
+        if (((at | count) & 1) || count == 0) {  // not whole pairs of cells: read back and compared
             TextVideo::update(at, count, cells);
             return;
         }
-        // Compared in place, a pair of cells at a time, from each end;
-        // only the pairs between written.
-        const unsigned n = static_cast<unsigned>(count) / 2, src = offset_of(cells), dst = static_cast<unsigned>(at) * 2;
-        const unsigned head = same_dwords(src, segment_, dst, n, false);
-        if (head == n) return;
-        const unsigned tail = same_dwords(src + 4 * (n - 1), segment_, dst + 4 * (n - 1), n - head, true);
-        move_words(own_segment(), src + 4 * head, segment_, dst + 4 * head, n - head - tail, false, true);
+        // Compared in place a pair of cells at a time (repe cmpsl), from
+        // the first pair up to one that differs, then from the last pair
+        // back to one that differs; only the pairs from the one to the
+        // other written. One block of instructions: a row costs little
+        // more than its pairs.
+        unsigned si = offset_of(cells), di = static_cast<unsigned>(at) * 2, pairs = static_cast<unsigned>(count) / 2, dx;
+        asm volatile(
+            "pushw %%es\n\tmovw %w4, %%es\n\t"
+            "repe cmpsl\n\tje 1f\n\t"
+            // SI, DI: past the first pair that differs; CX: the pairs after it.
+            "subw $4, %%si\n\tsubw $4, %%di\n\tpushw %%si\n\tpushw %%di\n\t"
+            "incw %%cx\n\tmovw %%cx, %%dx\n\tshlw $2, %%cx\n\t"
+            "addw %%cx, %%si\n\taddw %%cx, %%di\n\tsubw $4, %%si\n\tsubw $4, %%di\n\tmovw %%dx, %%cx\n\t"
+            "std\n\trepe cmpsl\n\tcld\n\t"
+            // CX: the pairs before the last that differs, from the first.
+            "incw %%cx\n\tpopw %%di\n\tpopw %%si\n\trep movsl\n"
+            "1:\tpopw %%es"
+            : "+S"(si), "+D"(di), "+c"(pairs), "=&d"(dx)
+            : "b"(segment_)
+            : "cc", "memory");
     }
 #if !QDOC_VIDEO_CELLS
     int words_of_run(const Cell* cells, int count, unsigned attribute, std::uint16_t* out) override {
