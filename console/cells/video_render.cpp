@@ -8,13 +8,7 @@
 
 namespace console {
 
-#if QDOC_VIDEO_CELLS
-void VideoRenderer::render_row(const Screen& screen, TextVideo& video, int r) {
-    // The model's cells are the words video memory holds.
-    static_assert(sizeof(Cell) == 2);
-    video.update((r - 1) * SCREEN_COLS, SCREEN_COLS, reinterpret_cast<const std::uint16_t*>(&screen.at(1, r)));
-}
-#else
+#if !QDOC_VIDEO_CELLS
 namespace {
 
 // A cell's two colour bytes as one number, read at once.
@@ -84,7 +78,21 @@ void VideoRenderer::render(Screen& screen, TextVideo& video) {
     const std::uint32_t rows = first_ ? Screen::ALL_ROWS : screen.changed_rows();
     screen.take_changed_rows();
     first_ = false;
+#if QDOC_VIDEO_CELLS
+    // The model's cells are the words video memory holds, its rows end to
+    // end as there: each run of changed rows is compared and written as
+    // one block, as cheap as a row's call.
+    static_assert(sizeof(Cell) == 2);
+    for (std::uint32_t left = rows; left;) {
+        const int top = __builtin_ctz(left);
+        int end = top;
+        while (left >> end & 1u) left &= ~(1u << end++);
+        video.update(top * SCREEN_COLS, (end - top) * SCREEN_COLS,
+                     reinterpret_cast<const std::uint16_t*>(&screen.at(1, top + 1)));
+    }
+#else
     for (std::uint32_t left = rows; left; left &= left - 1) render_row(screen, video, __builtin_ctz(left) + 1);
+#endif
 
     const int col = screen.cursor_col(), row = screen.cursor_row();
     if (cursor_.moves_to(col, row)) video.set_cursor(col, row);
