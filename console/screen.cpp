@@ -46,23 +46,30 @@ void move_cells(Cell* to, const Cell* from, int n) {
 
 // The characters of text from out on, until a new line, the end of the
 // text or last (not written); out is left after the last one written.
-// Five instructions a character: loaded, checked for 0 or a new line
-// (both at most 10), stored under the pen's attribute.
+// Where the characters end is found first, with a scan for the 0 and one
+// for a new line (repne scasb, an instruction a byte); then they are
+// stored under the pen's attribute four to a loop.
 const char* put_chars(Cell*& out, Cell* last, const char* text, Cell pen) {
-    const unsigned room = static_cast<unsigned>(last - out);
-    unsigned si = offset_of(text), di = offset_of(out), left = room, ax = static_cast<unsigned>(pen.attr) << 8;
+    unsigned si = offset_of(text), di = offset_of(out), cx = static_cast<unsigned>(last - out), n,
+             ax = static_cast<unsigned>(pen.attr) << 8;
     asm volatile(
-        "jcxz 3f\n"
-        "1:\tlodsb\n\tcmpb $10, %%al\n\tjbe 4f\n"
-        "2:\tstosw\n\tloop 1b\n\tjmp 3f\n"
-        "4:\tje 3f\n\ttestb %%al, %%al\n\tjnz 2b\n"
-        "3:"
-        : "+S"(si), "+D"(di), "+c"(left), "+a"(ax)
+        "movw %%cx, %%dx\n\tjcxz 9f\n\t"
+        "pushw %%di\n\tmovw %%si, %%di\n\txorb %%al, %%al\n\trepne scasb\n\tjne 1f\n\t"
+        "subw %%cx, %%dx\n\tdecw %%dx\n"  // DX: the characters before the 0, at most all that fit
+        "1:\tmovw %%dx, %%cx\n\tjcxz 2f\n\t"
+        "movw %%si, %%di\n\tmovb $10, %%al\n\trepne scasb\n\tjne 2f\n\t"
+        "subw %%cx, %%dx\n\tdecw %%dx\n"  // DX: the characters before a new line
+        "2:\tpopw %%di\n\tmovw %%dx, %%cx\n\tshrw $2, %%cx\n\tjz 4f\n"
+        "3:\tlodsb\n\tstosw\n\tlodsb\n\tstosw\n\tlodsb\n\tstosw\n\tlodsb\n\tstosw\n\tloop 3b\n"
+        "4:\tmovw %%dx, %%cx\n\tandw $3, %%cx\n\tjz 9f\n"
+        "5:\tlodsb\n\tstosw\n\tloop 5b\n"
+        "9:"
+        : "+S"(si), "+D"(di), "+c"(cx), "+a"(ax), "=&d"(n)
         :
         : "cc", "memory");
-    const unsigned written = room - (left & 0xFFFF);
-    out += written;
-    return text + written;
+    n &= 0xFFFF;
+    out += n;
+    return text + n;
 }
 
 #else
