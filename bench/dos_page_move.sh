@@ -34,8 +34,8 @@ if [[ -n $before_rev ]]; then
   rm -rf "$dos/before"
   mkdir -p "$tree"
   git archive "$before_rev" | tar -x -C "$tree"
-  cmake -S "$tree" -B "$dos/before/build" -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/dos.cmake" >/dev/null
-  cmake --build "$dos/before/build" -j2 >/dev/null
+  cmake -S "$tree" -B "$dos/before/build" -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/dos.cmake" >/dev/null 2>&1
+  cmake --build "$dos/before/build" -j2 >/dev/null 2>&1
   builds+=("$dos/before/build/viewer/QDOC.COM")
   names+=("$(git rev-parse --short "$before_rev")")
 fi
