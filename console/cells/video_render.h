@@ -22,8 +22,9 @@ public:
     virtual void write(int at, int count, const std::uint16_t* cells) = 0;
     // count cells (at most a row; whole rows when the model's cells are
     // video words) from index at, of which only those from the first to
-    // the last that differ from what video memory holds are written. Video memory that can compare in place says so here; this
-    // one reads the cells back and compares them.
+    // the last that differ from what video memory holds are written.
+    // Video memory that can compare in place says so here; this one reads
+    // the cells back (at most a row) and compares them.
     virtual void update(int at, int count, const std::uint16_t* cells);
 #if !QDOC_VIDEO_CELLS
     // The words this video memory holds for the cells from the first on

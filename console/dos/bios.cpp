@@ -12,9 +12,9 @@ namespace {
 using dos::own_segment;
 using dos::Regs;
 
-// n words (n dwords when dwords: half the steps) from from_seg:from to
-// to_seg:to with rep movsw (SI, DI, CX: 16-bit here, which is all a .COM's
-// offsets need), from the last one back when backward. Segments go
+// n words (n dwords when dwords: two cells a step) from from_seg:from to
+// to_seg:to with rep movsw or movsl (SI, DI, CX: 16-bit here, which is all
+// a .COM's offsets need), from the last one back when backward. Segments go
 // through registers only: an operand addressed by the stack would be off
 // by the push.
 void move_words(unsigned from_seg, unsigned from, unsigned to_seg, unsigned to, unsigned n, bool backward,
