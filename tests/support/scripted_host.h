@@ -23,7 +23,7 @@ using Burst = std::vector<std::uint8_t>;
 // the script is used up the input has ended.
 class ScriptedHost final : public console::HostIo {
 public:
-    explicit ScriptedHost(int cols = 80, int rows = 25);
+    explicit ScriptedHost(int cols = console::SCREEN_COLS, int rows = console::SCREEN_ROWS);
 
     void add(Burst burst) { script_.push_back(std::move(burst)); }
     void add_times(const Burst& burst, int times) {
@@ -61,7 +61,8 @@ void reset_viewer();
 void run_viewer_with(ScriptedHost& host);
 
 // Empty when the screen shows the frame with the text area painted fresh
-// from manual.txt at top (rows 1 and 25 the bars, cursor not checked).
+// from manual.txt at top (the first and last rows the bars, in their
+// colours; the cursor not checked).
 std::string frame_differences(const console::Screen& screen, int top);
 
 namespace key {
