@@ -25,8 +25,8 @@ void draw_frame() {
     con_set_fg(BAR_FG);
     con_write(TITLE_TEXT);
     con_goto(1, KEY_HELP_ROW);
-    // 79 characters: the last cell of row 25 is never written, or the
-    // cursor would wrap below the screen and scroll it.
+    // One short of the row: the last cell of the last row is never
+    // written, or the cursor would wrap below the screen and scroll it.
     con_write(KEY_HELP_TEXT);
     con_set_bg(TEXT_BG);
     con_set_fg(TEXT_FG);

@@ -27,12 +27,16 @@ static_assert(KEY_HELP_ROW == SCREEN_HEIGHT, "the text area and its bars fill th
 constexpr std::int16_t LAST_TOP = DOC_ROW_COUNT - TEXT_AREA_ROWS;
 static_assert(LAST_TOP >= 1, "the manual is shorter than one text area");
 
-// The key dispatch tests scan codes in ext_code and Esc in key_code, by
-// their names in console/key_codes.h.
-
-// The bars, 79 characters each: the last cell of a row is never written.
+// The bars, a row each but its last cell, which is never written.
 constexpr const char* TITLE_TEXT = "                        Quillabentrox V3.6 Documentation                       ";
 constexpr const char* KEY_HELP_TEXT = "    Press Up, Down, PageUp, PageDown, Home, or End to move, or Esc to exit!    ";
+constexpr int text_length(const char* text) {
+    int n = 0;
+    while (text[n] != '\0') ++n;
+    return n;
+}
+static_assert(text_length(TITLE_TEXT) == SCREEN_WIDTH - 1 && text_length(KEY_HELP_TEXT) == SCREEN_WIDTH - 1,
+              "each bar fills its row but the last cell");
 // Their colours and the text area's, as the console's colour numbers: the
 // bars black on light gray, the text light gray on black.
 constexpr std::int16_t BAR_FG = 0, BAR_BG = 7;
@@ -48,6 +52,8 @@ extern std::int16_t paint_doc;  // repaint's document row
 
 void viewer_main();
 void draw_frame();
+// The main loop: its key dispatch tests scan codes in ext_code and Esc in
+// key_code, by their names in console/key_codes.h.
 void run_viewer();
 void repaint_text_area();
 void read_key();
