@@ -22,30 +22,9 @@ void ScriptedHost::show(console::Screen& screen) {
     if (on_wait) on_wait(screen);
 }
 
-bool ScriptedHost::read(int timeout_ms, console::Arrival& in) {
-    if (timeout_ms == 0) return true;  // a burst comes only while the reader waits
-    if (next_ >= script_.size()) return false;
-    const Burst& burst = script_[next_++];
-    in.codes.insert(in.codes.end(), burst.begin(), burst.end());
-    return true;
-}
-
-void reset_viewer() {
-    top_row = 1;
-    drawn_top = 0;
-    last_top = 0;
-    key_code = 0;
-    ext_code = 0;
-    console::con_screen() = console::Screen{};
-    console::con_queue().clear();
-}
-
 void run_viewer_with(ScriptedHost& host) {
-    reset_viewer();
-    console::con_attach(&host.loop);
-    viewer_main();
+    run_viewer_over(host.loop);
     host.render(console::con_screen());
-    console::con_attach(nullptr);
 }
 
 std::string frame_differences(const console::Screen& screen, int top) {
