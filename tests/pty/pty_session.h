@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/screen.h"
 #include "tests/support/vterm_screen.h"
 #include "tests/support/xterm_screen.h"
 
@@ -29,6 +30,8 @@ using std::chrono::milliseconds;
 
 // The reader as built: what every session starts.
 inline const std::string PROGRAM = QDOC_PROGRAM;
+// The window that just holds the reader's frame, the size most sessions open.
+inline constexpr int COLS = console::SCREEN_COLS, ROWS = console::SCREEN_ROWS;
 
 // Bounds on every wait, generous because the tests run in parallel on
 // loaded machines; they only keep a broken program from hanging a test.

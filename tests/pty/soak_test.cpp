@@ -178,7 +178,7 @@ void soak(std::uint32_t seed, bool measure_memory) {
     if (measure_memory)
         start.environment = {"ASAN_OPTIONS=" + environment_value("ASAN_OPTIONS") +
                              ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
-    PtySession s(PROGRAM, 80, 25, start);
+    PtySession s(PROGRAM, COLS, ROWS, start);
     ASSERT_TRUE(s.settle());
     ASSERT_EQ(page_difference(s, 1), "");
     KeyNoise noise(seed);
@@ -240,7 +240,7 @@ const std::vector<Reply> REPLIES = {
 const Reply PASTE = {"bracketed paste", "\x1b[200~hello\x1b[201~"};
 
 TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));  // mid-manual, so a reply taken as any move would show
     ASSERT_EQ(page_difference(s, 24), "");
 
