@@ -114,7 +114,7 @@ TEST_P(EveryWayOut, PopsTheFlagItPushed) {
     auto s = start(Terminal::Kitty, as);
     ASSERT_EQ(count(s->output(), PUSH), 1u);
     ASSERT_TRUE(s->press(PGDN));
-    EXPECT_EQ(page_difference(*s, 24), "");
+    EXPECT_EQ(page_difference(*s, 1 + PAGE), "");
     c.leave(*s);
     EXPECT_EQ(ended_and_restored(*s), c.ended);
 }
@@ -154,7 +154,7 @@ TEST(KeyProtocol, ALateAnswerIsSwallowedAndStillTurnsTheProtocolOn) {
     EXPECT_EQ(count(s.output(), PUSH), 0u);
     const std::optional<std::string> out = s.press("\x1b[?0u" + DOWN + "\x1b[?62;22c");
     ASSERT_TRUE(out);
-    EXPECT_EQ(page_difference(s, 26), "");
+    EXPECT_EQ(page_difference(s, 3 + PAGE), "");
     EXPECT_EQ(count(*out, PUSH), 1u);
     s.type(ESC_KEY);
     EXPECT_EQ(how(s.wait_status()), "exit 0");
@@ -188,12 +188,12 @@ TEST(KeyProtocol, EveryStopPopsTheFlagAndFgPushesItAgain) {
         ASSERT_EQ(how(s->wait_status()), "continued");
         ASSERT_TRUE(s->settle());
         EXPECT_EQ(count(s->output(), PUSH), ++pushes) << "not pushed again after fg";
-        EXPECT_EQ(page_difference(*s, 24), "");
+        EXPECT_EQ(page_difference(*s, 1 + PAGE), "");
     }
     // A continue without a stop pushes nothing more: one pop must undo it all.
     s->send_signal(SIGCONT);
     ASSERT_TRUE(s->settle());
-    EXPECT_EQ(page_difference(*s, 24), "");
+    EXPECT_EQ(page_difference(*s, 1 + PAGE), "");
     EXPECT_EQ(count(s->output(), PUSH), pushes);
     s->type(ESC_KEY);
     EXPECT_EQ(how(s->wait_status()), "exit 0");

@@ -131,16 +131,16 @@ TEST(Keys, OtherKeysAreIgnoredAndWriteNothing) {
     };
     PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));  // mid-manual, so a key taken as any move would show
-    ASSERT_EQ(page_difference(s, 24), "");
+    ASSERT_EQ(page_difference(s, 1 + PAGE), "");
     for (const Key& key : keys) {
         const std::optional<std::string> out = s.press(key.bytes);
         ASSERT_TRUE(out) << key.name << ": the program did not settle";
         EXPECT_EQ(out->size(), 0u) << key.name << " wrote bytes: the key is to be ignored";
     }
-    EXPECT_EQ(page_difference(s, 24), "");
+    EXPECT_EQ(page_difference(s, 1 + PAGE), "");
     // Ctrl-S came last: with flow control off it stopped no output.
     ASSERT_TRUE(s.press(PGDN));
-    EXPECT_EQ(page_difference(s, 47), "");
+    EXPECT_EQ(page_difference(s, 1 + 2 * PAGE), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -267,10 +267,10 @@ TEST(ResizeAndBack, ASigwinchThatFindsTheSizeUnchangedRedrawsTheWholeFrame) {
     s.xterm().resize(60, 20);
     s.screen().resize(COLS, ROWS);
     s.xterm().resize(COLS, ROWS);
-    ASSERT_NE(page_difference(s, 24), "") << "the shrink dropped no cells";
+    ASSERT_NE(page_difference(s, 1 + PAGE), "") << "the shrink dropped no cells";
     s.send_signal(SIGWINCH);
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s, 24), "");
+    EXPECT_EQ(page_difference(s, 1 + PAGE), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -302,7 +302,7 @@ TEST_P(Exit, RestoresTheTerminalAndEndsAsItShould) {
     const ExitPath& path = GetParam();
     PtySession s(PROGRAM, COLS, ROWS, Start{.environment = path.environment});
     ASSERT_TRUE(s.press(PGDN));
-    ASSERT_EQ(page_difference(s, 24), "");
+    ASSERT_EQ(page_difference(s, 1 + PAGE), "");
     path.act(s);
     EXPECT_EQ(how(s.wait_status()), path.signal ? killed_by(path.signal) : "exit 0");
     ASSERT_TRUE(s.ended());
@@ -312,7 +312,7 @@ TEST_P(Exit, RestoresTheTerminalAndEndsAsItShould) {
     if (path.signal == 0) {
         EXPECT_EQ(final_clear_difference(s), "");
     } else {
-        EXPECT_TRUE(shows_document_rows(s.screen(), 24)) << "the page should be left on screen:" << dump(s.screen());
+        EXPECT_TRUE(shows_document_rows(s.screen(), 1 + PAGE)) << "the page should be left on screen:" << dump(s.screen());
     }
     EXPECT_EQ(restored_difference(s), "");
 }
@@ -405,7 +405,7 @@ TEST(PipedInput, KeysFromAPipeMoveAndItsEndLeavesAsAfterEsc) {
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(page_difference(s, 1), "");
     ASSERT_TRUE(s.press(PGDN));
-    EXPECT_EQ(page_difference(s, 24), "");
+    EXPECT_EQ(page_difference(s, 1 + PAGE), "");
     s.close_input();
     EXPECT_EQ(how(s.wait_status(PROMPTLY)), "exit 0");
     s.drain();
@@ -515,7 +515,7 @@ TEST(Suspend, AWindowResizedWhileStoppedIsSeenAfterFg) {
         ASSERT_EQ(how(s.wait_status()), "continued");
         ASSERT_TRUE(s.settle());
         if (w.cols >= 80 && w.rows >= 25) {
-            EXPECT_EQ(page_difference(s, 24), "");
+            EXPECT_EQ(page_difference(s, 1 + PAGE), "");
         } else {
             EXPECT_EQ(notice_difference(s), "");
         }
