@@ -205,11 +205,11 @@ TEST(DosVideo, TheFirstFrameTakesTheStartsColours) {
     r.dos.on_wait = [&] {
         if (r.dos.frames.size() != 1) return;
         const auto at = [&](int c, int row) { return r.video.mem[static_cast<std::size_t>((row - 1) * 80 + c - 1)]; };
-        EXPECT_EQ(at(1, 1), 0x7000 | ' ');   // title bar: black on light gray
+        EXPECT_EQ(at(1, 1), (BAR_BG << 4 | BAR_FG) << 8 | ' ');  // title bar: in its colours
         EXPECT_EQ(at(80, 1), 0x1E00 | ' ');  // its last column: the first clear's
         EXPECT_EQ(at(2, 12), 0x1E00 | ' ');  // the margin likewise
         EXPECT_EQ(at(80, 25), 0x1E00 | ' ');
-        EXPECT_EQ(at(4, 3) & 0xFF00, 0x0700);  // text: light gray on black
+        EXPECT_EQ(at(4, 3) & 0xFF00, (TEXT_BG << 4 | TEXT_FG) << 8);  // text: in its colours
     };
     r.run(0x9E);
     EXPECT_EQ(r.dos.frames.size(), 1u);
