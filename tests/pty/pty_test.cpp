@@ -60,11 +60,11 @@ TEST(Paging, EachKeyMovesTheTopRowWithinTheManualAndNoOpMovesWriteNothing) {
         int top;
     };
     const std::vector<Step> steps = {
-        {"PgDn", PGDN, 24},
-        {"PgDn", PGDN, 47},
-        {"Down", DOWN, 48},
-        {"Up", UP, 47},
-        {"PgUp", PGUP, 24},
+        {"PgDn", PGDN, 1 + PAGE},
+        {"PgDn", PGDN, 1 + 2 * PAGE},
+        {"Down", DOWN, 2 + 2 * PAGE},
+        {"Up", UP, 1 + 2 * PAGE},
+        {"PgUp", PGUP, 1 + PAGE},
         {"PgUp", PGUP, 1},
         {"Up at the top", UP, 1},
         {"PgUp at the top", PGUP, 1},
@@ -165,7 +165,7 @@ TEST_P(LargeWindow, FrameStaysTopLeftAndTheRestBlankInDefaultColours) {
     PtySession s(PROGRAM, GetParam().cols, GetParam().rows);
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(page_difference(s, 1), "");
-    const std::pair<std::string, int> moves[] = {{DOWN, 2}, {PGDN, 25}, {UP, 24}, {END, last}, {UP, last - 1}, {HOME, 1}};
+    const std::pair<std::string, int> moves[] = {{DOWN, 2}, {PGDN, 2 + PAGE}, {UP, 1 + PAGE}, {END, last}, {UP, last - 1}, {HOME, 1}};
     for (const auto& [key, top] : moves) {
         SCOPED_TRACE("to top row " + std::to_string(top));
         ASSERT_TRUE(s.press(key));
@@ -193,7 +193,8 @@ TEST_P(SmallWindow, ShowsTheCentredNoticeAndEscStillLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallWindow,
-                         testing::Values(Window{60, 20}, Window{79, 25}, Window{80, 24}, Window{79, 60}, Window{200, 24},
+                         testing::Values(Window{60, 20}, Window{COLS - 1, ROWS}, Window{COLS, ROWS - 1}, Window{COLS - 1, 60},
+                                         Window{200, ROWS - 1},
                                          Window{30, 10}, Window{16, 6}, Window{44, 1}),
                          window_param_name);
 
@@ -425,7 +426,7 @@ void PrintTo(const PipedCase& c, std::ostream* os) { *os << c.name; }
 class PipedToFile : public testing::TestWithParam<PipedCase> {};
 
 // As in printf '\e[6~' | quillabentrox-doc > out: the bytes work as on an
-// 80x25 screen, and the end of the input is the way out.
+// screen of the frame's size, and the end of the input is the way out.
 TEST_P(PipedToFile, EndOfInputLeavesPromptlyWithStatusZero) {
     const PipedCase& c = GetParam();
     const PipedRun run = run_piped(PROGRAM, c.input, c.settle_first, PROMPTLY);
@@ -434,7 +435,7 @@ TEST_P(PipedToFile, EndOfInputLeavesPromptlyWithStatusZero) {
     bool seen = !c.settle_first;
     for (char byte : run.output) {
         t.feed(std::string_view(&byte, 1));
-        if (!seen && t.cursor_col() == 1 && t.cursor_row() == 25) seen = page_difference(t, c.top).empty();
+        if (!seen && t.cursor_col() == 1 && t.cursor_row() == KEY_HELP_ROW) seen = page_difference(t, c.top).empty();
     }
     EXPECT_TRUE(seen) << "top row " << c.top << " never shown";
     EXPECT_EQ(final_clear_difference(t), "");
@@ -448,8 +449,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PipedToFile,
                                          PipedCase{"PgDnEsc", PGDN + ESC, false, 0},
                                          PipedCase{"ManyKeys", repeat(DOWN + PGDN + "x" + UP, 3000), false, 0},
                                          PipedCase{"IgnoredKeyThenEnd", "x", true, 1},
-                                         PipedCase{"PgDnThenEnd", PGDN, true, 24},
-                                         PipedCase{"PgDnDownThenEnd", PGDN + DOWN, true, 25}),
+                                         PipedCase{"PgDnThenEnd", PGDN, true, 1 + PAGE},
+                                         PipedCase{"PgDnDownThenEnd", PGDN + DOWN, true, 2 + PAGE}),
                          CaseName());
 
 // ---------------------------------------------------------------------------
@@ -470,7 +471,7 @@ TEST_P(Stop, RestoresTheTerminalAndFgRedrawsTheSameScreen) {
     const StopCase& c = GetParam();
     PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
-    int top = 24;
+    int top = 1 + PAGE;
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("suspension " + std::to_string(round));
         c.stop(s);
@@ -514,7 +515,7 @@ TEST(Suspend, AWindowResizedWhileStoppedIsSeenAfterFg) {
         s.foreground();
         ASSERT_EQ(how(s.wait_status()), "continued");
         ASSERT_TRUE(s.settle());
-        if (w.cols >= 80 && w.rows >= 25) {
+        if (w.cols >= COLS && w.rows >= ROWS) {
             EXPECT_EQ(page_difference(s, 1 + PAGE), "");
         } else {
             EXPECT_EQ(notice_difference(s), "");

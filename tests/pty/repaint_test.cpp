@@ -31,7 +31,7 @@ TEST(CtrlL, RepaintsWhatOthersWroteWithOneWholeFrame) {
     EXPECT_EQ(*out, first_frame) << "not the whole frame, or more than it";
     EXPECT_EQ(page_difference(s, 1), "");
 
-    for (int top : {24, 47}) {
+    for (int top : {1 + PAGE, 1 + 2 * PAGE}) {
         SCOPED_TRACE("top row " + std::to_string(top));
         ASSERT_TRUE(s.press(PGDN));
         const ssize_t n = write(s.shared_terminal(), GARBAGE.data(), GARBAGE.size());
