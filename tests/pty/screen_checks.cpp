@@ -173,7 +173,7 @@ bool shows_document_rows(const Emulator& t, int top) {
     for (int first = 1; first + PAGE - 1 <= t.rows(); ++first) {
         bool all = true;
         for (int i = 0; i < PAGE && all; ++i)
-            all = t.row_text(first + i).substr(3, 77) == document_text(top + i);
+            all = t.row_text(first + i).substr(TEXT_COLUMN - 1, SCREEN_WIDTH - TEXT_COLUMN + 1) == document_text(top + i);
         if (all) return true;
     }
     return false;

@@ -61,7 +61,7 @@ std::string restored_difference(PtySession& s);  // in libvterm and in xterm.js
 // The top row of the whole page on screen, or 0 when it shows none.
 int shown_top(const test_support::Emulator& t);
 
-// Whether document rows top..top+22 are still on screen, one under the
+// Whether document rows top..top+PAGE-1 are still on screen, one under the
 // other from column 4, wherever the rows ended up.
 bool shows_document_rows(const test_support::Emulator& t, int top);
 
