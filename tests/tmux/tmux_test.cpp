@@ -68,6 +68,7 @@ public:
                     int v = std::atoi(params.c_str() + p);
                     if (v == 0) fg = bg = -1;
                     else if (v >= 30 && v <= 37) fg = v - 30;
+                    else if (v >= 90 && v <= 97) fg = v - 90 + 8;  // the bright foregrounds
                     else if (v == 39) fg = -1;
                     else if (v >= 40 && v <= 47) bg = v - 40;
                     else if (v == 49) bg = -1;
