@@ -7,8 +7,11 @@
 
 namespace console {
 
+// The one place the screen's size is set: the viewer's layout, the
+// renderers and the tests' harnesses all take it from here.
 constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_ROWS = 25;
+static_assert(SCREEN_ROWS < 32, "changed_rows() keeps a row a bit of 32");
 
 // Colour of a cell: 0..15, or the terminal's own default colour.
 constexpr std::uint8_t DEFAULT_COLOUR = 0xFF;

@@ -130,10 +130,13 @@ leading_sgr() {  # name row
   tmx capture-pane -p -e -t "$1" -S "$(($2 - 1))" -E "$(($2 - 1))" |
     sed -E 's/^((\x1b\[[0-9;]*m)*).*/\1/; s/\x1b\[//g; s/m/;/g'
 }
-bar_colours() {  # name row: black on light gray
+# The bars' colours, read from where the viewer names them, as SGR codes.
+read -r bar_fg bar_bg < <(sed -nE 's/^constexpr std::int16_t BAR_FG = ([0-9]+), BAR_BG = ([0-9]+);.*/\1 \2/p' viewer/viewer.h)
+bar_fg_sgr=$((bar_fg < 8 ? 30 + bar_fg : 82 + bar_fg)) bar_bg_sgr=$((40 + bar_bg))
+bar_colours() {  # name row: the bars' colours
   local sgr=";$(leading_sgr "$1" "$2")"
-  why="row $2 begins with SGR [$sgr]"
-  [[ $sgr == *";30;"* && $sgr == *";47;"* ]]
+  why="row $2 begins with SGR [$sgr], want $bar_fg_sgr and $bar_bg_sgr"
+  [[ $sgr == *";$bar_fg_sgr;"* && $sgr == *";$bar_bg_sgr;"* ]]
 }
 default_colours() {  # name row: light gray on black is the console's normal
   local line
@@ -170,8 +173,8 @@ start win 80 25 "wine '$exe'"
 start unix 80 25 "'$native'"
 check "start screen under wine" shows win "$(frame 1)" 0,24
 check "start screen of the Unix build" shows unix "$(frame 1)" 0,24
-check "title bar black on light gray" bar_colours win 1
-check "key-help bar black on light gray" bar_colours win 25
+check "title bar in the bars' colours" bar_colours win 1
+check "key-help bar in the bars' colours" bar_colours win 25
 check "text rows in the console's normal colours" default_colours win 3
 
 # --- Every navigation key, against the Unix build ------------------------

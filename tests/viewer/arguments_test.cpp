@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "viewer/arguments.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -123,8 +124,12 @@ void expect_plain_within_79_columns(const std::string& text) {
 // terminal.
 TEST(Arguments, HelpNamesTheKeysAndTheManualPage) {
     const std::string help = read({"--help"}).out;
-    for (const char* word : {"Up, Down", "PageUp, PageDown", "Home, End", "Esc", "80 columns by 25 rows",
-                             "man quillabentrox-doc", "-V, --version", "--no-kitty-keys", "Ctrl-L"}) {
+    // The screen's size and the page move as the reader has them.
+    const std::string size = std::to_string(SCREEN_WIDTH) + " columns by " + std::to_string(SCREEN_HEIGHT) + " rows";
+    const std::string page = std::to_string(TEXT_AREA_ROWS) + " rows, a screenful";
+    const std::vector<std::string> words = {"Up, Down", "PageUp, PageDown", "Home, End", "Esc", size, page,
+                                            "man quillabentrox-doc", "-V, --version", "--no-kitty-keys", "Ctrl-L"};
+    for (const std::string& word : words) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     expect_plain_within_79_columns(help);

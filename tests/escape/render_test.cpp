@@ -26,6 +26,9 @@ using test_support::XtermScreen;
 
 namespace {
 
+constexpr int W = console::SCREEN_COLS, H = console::SCREEN_ROWS;
+const std::string CUP_LAST_ROW = "\x1b[" + std::to_string(H) + "H";
+
 // One random console operation, weighted toward what the reader does.
 void random_op(Screen& s, std::mt19937& rng) {
     auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
@@ -39,12 +42,12 @@ void random_op(Screen& s, std::mt19937& rng) {
     };
     switch (pick(0, 12)) {
         case 0: {
-            int l = pick(1, 80), t = pick(1, 25);
-            s.window(l, t, pick(l, 80), pick(t, 25));
+            int l = pick(1, W), t = pick(1, H);
+            s.window(l, t, pick(l, W), pick(t, H));
             break;
         }
-        case 1: s.window(1, 1, 80, pick(20, 25)); break;
-        case 2: s.go_to(pick(1, 82), pick(1, 26)); break;
+        case 1: s.window(1, 1, W, pick(H - 5, H)); break;
+        case 2: s.go_to(pick(1, W + 2), pick(1, H + 1)); break;
         case 3: if (pick(0, 5) == 0) s.clear(); break;
         case 4: s.clear_eol(); break;
         case 5:
@@ -54,15 +57,15 @@ void random_op(Screen& s, std::mt19937& rng) {
         case 9: s.set_fg(pick(0, 3) == 0 ? pick(0, 15) : pick(0, 1) * 7); break;
         case 10: s.set_bg(pick(0, 3) == 0 ? pick(0, 7) : pick(0, 1) * 7); break;
         case 11: if (pick(0, 20) == 0) s.set_mode(); break;
-        case 12: {  // the reader's one-row move: rows 2..24 shift, a new row is written from column 4
+        case 12: {  // the reader's one-row move: the text rows shift, a new row is written from column 4
             const bool down = pick(0, 1);
-            s.window(1, 1, 80, 24);
+            s.window(1, 1, W, H - 1);
             s.go_to(1, 2);
             down ? s.delete_row() : s.insert_row();
-            s.window(1, 1, 80, 25);
-            s.go_to(4, down ? 24 : 2);
+            s.window(1, 1, W, H);
+            s.go_to(4, down ? H - 1 : 2);
             s.clear_eol();
-            s.write(text(pick(0, 77), true).c_str());
+            s.write(text(pick(0, W - 3), true).c_str());
             break;
         }
     }
@@ -168,25 +171,25 @@ TEST_P(OnWindow, ReaderWalksShowExactlyTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderer, OnWindow,
-                         testing::Values(std::pair{80, 25}, std::pair{81, 25}, std::pair{80, 26}, std::pair{100, 30},
+                         testing::Values(std::pair{W, H}, std::pair{W + 1, H}, std::pair{W, H + 1}, std::pair{W + 20, H + 5},
                                          std::pair{200, 60}),
                          window_name);
 
 TEST(Renderer, AnUnchangedModelCostsNothing) {
-    Rig rig(80, 25);
+    Rig rig(W, H);
     rig.model.set_bg(7);
     rig.model.write("hello");
     rig.frame();
     EXPECT_FALSE(rig.last.empty());
     rig.frame();
     EXPECT_EQ(rig.last, "");
-    rig.model.go_to(1, 25);
+    rig.model.go_to(1, H);
     rig.frame();
-    EXPECT_EQ(rig.last, "\x1b[25H");
+    EXPECT_EQ(rig.last, CUP_LAST_ROW);
 }
 
 TEST(Renderer, ControlBytesInTheModelNeverReachTheWire) {
-    Rig rig(80, 25);
+    Rig rig(W, H);
     std::string nasty;
     for (int c = 1; c < 256; ++c)
         if (c != '\n') nasty += static_cast<char>(c);
@@ -215,11 +218,11 @@ TEST(Renderer, ControlBytesInTheModelNeverReachTheWire) {
 }
 
 TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
-    Rig rig(80, 25);
+    Rig rig(W, H);
     rig.model.set_bg(7);
     rig.model.set_fg(0);
     rig.model.write("title");
-    rig.model.go_to(1, 25);
+    rig.model.go_to(1, H);
     rig.model.write("bar");
     rig.frame();
 
@@ -228,7 +231,7 @@ TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
     // The wording, once; the screens below take it from the notice itself.
     const auto lines = console::too_small_notice(60, 20);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, "The manual needs a window of at least 80x25.");
+    EXPECT_EQ(lines[0].text, "The manual needs a window of at least " + std::to_string(W) + "x" + std::to_string(H) + ".");
     EXPECT_EQ(lines[1].text, "This window is 60x20.");
     EXPECT_EQ(lines[0].row, 10);
     EXPECT_EQ(lines[1].row, 11);
@@ -244,12 +247,12 @@ TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
     EXPECT_EQ(rig.term.row_text(2), "The manual needs a window of a");
     EXPECT_EQ(rig.notice_difference(), "");
 
-    rig.renderer.set_size(0, 0);  // unknown, as on a serial line: taken as 80x25
-    EXPECT_EQ(rig.renderer.cols(), 80);
-    EXPECT_EQ(rig.renderer.rows(), 25);
+    rig.renderer.set_size(0, 0);  // unknown, as on a serial line: taken as the frame's size
+    EXPECT_EQ(rig.renderer.cols(), W);
+    EXPECT_EQ(rig.renderer.rows(), H);
     EXPECT_FALSE(rig.renderer.too_small());
 
-    for (auto [cols, rows] : {std::pair{80, 25}, {120, 40}, {80, 25}}) {
+    for (auto [cols, rows] : {std::pair{W, H}, {120, 40}, {W, H}}) {
         rig.resize(cols, rows);
         rig.frame();
         EXPECT_EQ(rig.differences(), "") << cols << "x" << rows;
@@ -258,7 +261,7 @@ TEST(Renderer, ResizesRedrawWholeAndSmallWindowsGetANotice) {
 }
 
 TEST(Renderer, RestoreHandsBackModesAndPlacesTheCursor) {
-    Rig rig(80, 25);
+    Rig rig(W, H);
     rig.model.set_bg(7);
     rig.model.write("x");
     rig.frame();
@@ -267,7 +270,7 @@ TEST(Renderer, RestoreHandsBackModesAndPlacesTheCursor) {
     EXPECT_EQ(out, "\x1b[m\x1b[r\x1b[?7h");
     out.clear();
     rig.renderer.restore(out, 1, 0);  // below the frame: a new line at the bottom
-    EXPECT_EQ(out, "\x1b[m\x1b[r\x1b[?7h\x1b[25H\r\n");
+    EXPECT_EQ(out, "\x1b[m\x1b[r\x1b[?7h" + CUP_LAST_ROW + "\r\n");
     // After a restore nothing about the terminal is assumed.
     rig.frame();
     EXPECT_EQ(rig.last.substr(0, 8), "\x1b[m\x1b[?7l");

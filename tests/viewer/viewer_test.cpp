@@ -29,7 +29,8 @@ struct ViewerRun {
     ScriptedHost backend;
     std::vector<int> tops;  // top_row at each wait
 
-    explicit ViewerRun(const std::vector<Burst>& script, int cols = 80, int rows = 25) : backend(cols, rows) {
+    explicit ViewerRun(const std::vector<Burst>& script, int cols = SCREEN_WIDTH, int rows = SCREEN_HEIGHT)
+        : backend(cols, rows) {
         for (const Burst& b : script) backend.add(b);
         backend.on_wait = [this](const console::Screen& screen) {
             tops.push_back(top_row);
@@ -48,11 +49,28 @@ TEST(Viewer, StartsOnRowsOneToTwentyThreeAndLeavesABlankScreen) {
     ViewerRun run({});
     EXPECT_EQ(run.tops, std::vector<int>{1});
     const console::Screen& s = console::con_screen();
-    for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.at(c, r), (console::Cell{' ', 7, 0})) << c << "," << r;
+    for (int r = 1; r <= SCREEN_HEIGHT; ++r)
+        for (int c = 1; c <= SCREEN_WIDTH; ++c) ASSERT_EQ(s.at(c, r), (console::Cell{' ', TEXT_FG, TEXT_BG})) << c << "," << r;
     EXPECT_EQ(s.cursor_col(), 1);
     EXPECT_EQ(s.cursor_row(), 1);
     EXPECT_EQ(differences(run.backend.term, s), "");
+}
+
+// The one place the colours stand as numbers: every other check takes
+// them from their names in viewer/viewer.h.
+TEST(Viewer, BarsAreBlackOnLightGrayAndTheTextLightGrayOnBlack) {
+    constexpr std::uint8_t black = 0, light_gray = 7;
+    ScriptedHost host;
+    std::vector<console::Cell> seen;
+    host.on_wait = [&](const console::Screen& s) {
+        if (seen.empty()) seen = {s.at(1, TITLE_ROW), s.at(5, KEY_HELP_ROW), s.at(TEXT_COLUMN, FIRST_TEXT_ROW)};
+    };
+    run_viewer_with(host);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], (console::Cell{' ', black, light_gray}));
+    EXPECT_EQ(seen[1], (console::Cell{'P', black, light_gray}));
+    EXPECT_EQ(seen[2].fg, light_gray);
+    EXPECT_EQ(seen[2].bg, black);
 }
 
 TEST(Viewer, PageMovesAndJumpsClampToTheDocument) {
@@ -142,7 +160,7 @@ TEST(Viewer, EscWithUpWaitingClearsOnlyTheReducedWindow) {
     EXPECT_EQ(top_row, PAGE);
     const console::Screen& s = console::con_screen();
     for (int r = 1; r <= LAST_TEXT_ROW; ++r)
-        for (int c = 1; c <= 80; ++c) ASSERT_EQ(s.at(c, r), (console::Cell{' ', 7, 0}));
+        for (int c = 1; c <= SCREEN_WIDTH; ++c) ASSERT_EQ(s.at(c, r), (console::Cell{' ', TEXT_FG, TEXT_BG}));
     EXPECT_EQ(s.at(5, KEY_HELP_ROW).ch, 'P');  // the key-help bar stays
     EXPECT_EQ(s.cursor_row(), 1);
     EXPECT_EQ(differences(run.backend.term, s), "");
@@ -177,7 +195,7 @@ TEST(Viewer, EveryTopRowOneRowAtATimeBothWays) {
 
 TEST(Viewer, RandomWalksMatchAFreshRepaintOnEveryWindowSize) {
     const Burst keys[] = {k::up, k::down, k::pgup, k::pgdn, k::home, k::end, {'x'}};
-    const std::pair<int, int> sizes[] = {{80, 25}, {81, 26}, {132, 43}};
+    const std::pair<int, int> sizes[] = {{SCREEN_WIDTH, SCREEN_HEIGHT}, {SCREEN_WIDTH + 1, SCREEN_HEIGHT + 1}, {132, 43}};
     std::mt19937 rng(20261220);
     for (auto [cols, rows] : sizes) {
         SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
