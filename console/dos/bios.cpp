@@ -50,10 +50,9 @@ public:
                    false);
     }
     void update(int at, int count, const std::uint16_t* cells) override {
-        if (((at | count) & 1) || count == 0) {  // not whole pairs of cells: read back and compared
-            TextVideo::update(at, count, cells);
-            return;
-        }
+        // The renderer's counts are whole rows, at whole rows.
+        static_assert(SCREEN_COLS % 2 == 0, "a row is whole pairs of cells");
+        if (count <= 0) return;
         // Compared in place a pair of cells at a time (repe cmpsl), from
         // the first pair up to one that differs, then from the last pair
         // back to one that differs; only the pairs from the one to the
