@@ -14,7 +14,7 @@ dos=${1:-build-dos}
 unix=${2:-build}
 source "$root/tests/support/checks.sh"
 trap 'rm -f "$build_log"' EXIT
-build QDOC.COM cmake -S . -B "$dos" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DQDOC_WERROR=ON
+build QDOC.COM cmake --preset dos -B "$dos" -DQDOC_WERROR=ON
 build QDOC.COM cmake --build "$dos" -j "$(nproc)"
 grep -h 'QDOC.COM:' "$build_log" || true
 build "the tests' DOS tools" cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release

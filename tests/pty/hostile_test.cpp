@@ -71,7 +71,7 @@ class StalledOutput : public testing::TestWithParam<StalledCase> {};
 // are back before anything more is read from it.
 TEST_P(StalledOutput, ASignalStillEndsTheReaderAndTheModesComeBack) {
     const StalledCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{.environment = c.environment});
+    PtySession s(PROGRAM, COLS, ROWS, Start{.environment = c.environment});
     ASSERT_TRUE(s.settle());
     ASSERT_TRUE(stall_output(s)) << "the reader's output never filled the terminal";
     s.send_signal(c.signal);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StalledOutput,
 // again. (Which page: the keys it had not read when it stopped were typed
 // ahead of the stop, and are dropped as on every hand-back.)
 TEST(StalledOutputStop, KillTstpStillStopsItAndFgDrawsAWholePageAgain) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.settle());
     ASSERT_TRUE(stall_output(s)) << "the reader's output never filled the terminal";
     s.send_signal(SIGTSTP);
@@ -172,7 +172,7 @@ class ClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
 // output writes nowhere, and the keys still work.
 TEST_P(ClosedDescriptors, LeaveWithStatusZeroAndTheModesAsTheyWere) {
     const ClosedCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{.closed = c.closed});
+    PtySession s(PROGRAM, COLS, ROWS, Start{.closed = c.closed});
     if (!c.typed.empty()) {
         ASSERT_TRUE(s.settle()) << "the reader does not wait for keys";
         s.type(c.typed);
@@ -216,7 +216,7 @@ std::string output_until(int master, const std::string& text, milliseconds deadl
 // the frames must still go where descriptor 1 leads, to A.
 TEST(EarlierTerminal, FramesGoWhereStandardOutputLeads) {
     int master[2], slave[2];
-    winsize ws{25, 80, 0, 0};
+    winsize ws{ROWS, COLS, 0, 0};
     for (int t = 0; t < 2; ++t) ASSERT_EQ(openpty(&master[t], &slave[t], nullptr, nullptr, &ws), 0);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -260,7 +260,7 @@ TEST(EarlierTerminal, FramesGoWhereStandardOutputLeads) {
 // no read sees them: it puts its modes back without a flush, and reads
 // them all.
 TEST(Continue, KeysHeldInALineSurviveASigcontThatFindsTheModesChanged) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
     termios changed = s.current_termios();
     changed.c_lflag |= ICANON;
@@ -283,7 +283,7 @@ std::size_t whole_frames(const std::string& output, std::size_t from) { return c
 // here; a loaded machine may leave a gap in the stream that draws one more.)
 TEST(Continue, AStreamOfSigcontsCostsAFewWholeFramesNotOneEach) {
     constexpr int CONTINUES = 100;
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
     const std::size_t before = s.output().size();
     for (int i = 0; i < CONTINUES; ++i) {
@@ -302,7 +302,7 @@ TEST(Continue, AStreamOfSigcontsCostsAFewWholeFramesNotOneEach) {
 // are still its own, and keys typed meanwhile, waiting in the terminal's
 // input queue, are read, not flushed.
 TEST(Continue, KeysTypedWhileStoppedFromElsewhereSurviveFg) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
     s.send_signal(SIGSTOP);
     ASSERT_EQ(how(s.wait_status()), stopped_by(SIGSTOP));
@@ -334,7 +334,7 @@ class IgnoredSignal : public testing::TestWithParam<IgnoredCase> {};
 // as usual.
 TEST_P(IgnoredSignal, StaysIgnored) {
     const IgnoredCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{.ignored = {c.signal}, .environment = c.environment});
+    PtySession s(PROGRAM, COLS, ROWS, Start{.ignored = {c.signal}, .environment = c.environment});
     ASSERT_TRUE(s.settle());
     if (c.typed.empty()) s.send_signal(c.signal);
     else s.type(c.typed);

@@ -35,7 +35,7 @@ const char* name_of(Terminal t) {
 // The reader started in a terminal of that kind, which answers its query
 // as such a terminal does, and settled.
 std::unique_ptr<PtySession> start(Terminal terminal, const Start& as = {}) {
-    auto s = std::make_unique<PtySession>(PROGRAM, 80, 25, as);
+    auto s = std::make_unique<PtySession>(PROGRAM, COLS, ROWS, as);
     if (!s->wait_until([&] { return s->output().find(QUERY) != std::string::npos; }))
         throw std::runtime_error("the query never came");
     if (terminal == Terminal::Kitty) s->type("\x1b[?0u\x1b[?62;22c");
@@ -45,17 +45,17 @@ std::unique_ptr<PtySession> start(Terminal terminal, const Start& as = {}) {
 }
 
 TEST(KeyProtocol, TheQueryGoesOutOnceAheadOfTheFirstFrameAndOnlyToATerminal) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(s.output().substr(0, QUERY.size()), QUERY);
     EXPECT_EQ(count(s.output(), "\x1b[?u"), 1u);
     EXPECT_EQ(page_difference(s, 1), "") << "the first frame waited for an answer";
 
-    PtySession legacy(PROGRAM, 80, 25, Start{.arguments = {"--no-kitty-keys"}});
+    PtySession legacy(PROGRAM, COLS, ROWS, Start{.arguments = {"--no-kitty-keys"}});
     ASSERT_TRUE(legacy.settle());
     EXPECT_EQ(count(legacy.output(), "\x1b[?u"), 0u);
 
-    PtySession piped(PROGRAM, 80, 25, Input::Pipe);  // no terminal to answer
+    PtySession piped(PROGRAM, COLS, ROWS, Input::Pipe);  // no terminal to answer
     ASSERT_TRUE(piped.settle());
     EXPECT_EQ(count(piped.output(), "\x1b[?u"), 0u);
     EXPECT_EQ(count(run_piped(PROGRAM, ESC, false, DEADLINE).output, "\x1b[?u"), 0u);
@@ -66,7 +66,7 @@ TEST(KeyProtocol, TheQueryGoesOutOnceAheadOfTheFirstFrameAndOnlyToATerminal) {
 // its quiet time, and a terminal that never answers costs nothing.
 TEST(KeyProtocol, WithoutItTheBytesAreThoseOfTheLegacyKeysButTheQuery) {
     const std::vector<std::string> keys = {PGDN, DOWN, "x", END, UP, HOME};
-    PtySession legacy(PROGRAM, 80, 25, Start{.arguments = {"--no-kitty-keys"}});
+    PtySession legacy(PROGRAM, COLS, ROWS, Start{.arguments = {"--no-kitty-keys"}});
     ASSERT_TRUE(legacy.settle());
     for (const std::string& key : keys) ASSERT_TRUE(legacy.press(key));
     ASSERT_EQ(legacy.esc_difference(), "");
@@ -114,7 +114,7 @@ TEST_P(EveryWayOut, PopsTheFlagItPushed) {
     auto s = start(Terminal::Kitty, as);
     ASSERT_EQ(count(s->output(), PUSH), 1u);
     ASSERT_TRUE(s->press(PGDN));
-    EXPECT_EQ(page_difference(*s, 24), "");
+    EXPECT_EQ(page_difference(*s, 1 + PAGE), "");
     c.leave(*s);
     EXPECT_EQ(ended_and_restored(*s), c.ended);
 }
@@ -148,13 +148,13 @@ TEST(KeyProtocol, ATerminalWithoutItGetsNeitherPushNorPop) {
 
 // Answers are consumed whenever they come, keys around them taken as keys.
 TEST(KeyProtocol, ALateAnswerIsSwallowedAndStillTurnsTheProtocolOn) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.settle());
     ASSERT_TRUE(s.press(PGDN + DOWN));
     EXPECT_EQ(count(s.output(), PUSH), 0u);
     const std::optional<std::string> out = s.press("\x1b[?0u" + DOWN + "\x1b[?62;22c");
     ASSERT_TRUE(out);
-    EXPECT_EQ(page_difference(s, 26), "");
+    EXPECT_EQ(page_difference(s, 3 + PAGE), "");
     EXPECT_EQ(count(*out, PUSH), 1u);
     s.type(ESC_KEY);
     EXPECT_EQ(how(s.wait_status()), "exit 0");
@@ -188,12 +188,12 @@ TEST(KeyProtocol, EveryStopPopsTheFlagAndFgPushesItAgain) {
         ASSERT_EQ(how(s->wait_status()), "continued");
         ASSERT_TRUE(s->settle());
         EXPECT_EQ(count(s->output(), PUSH), ++pushes) << "not pushed again after fg";
-        EXPECT_EQ(page_difference(*s, 24), "");
+        EXPECT_EQ(page_difference(*s, 1 + PAGE), "");
     }
     // A continue without a stop pushes nothing more: one pop must undo it all.
     s->send_signal(SIGCONT);
     ASSERT_TRUE(s->settle());
-    EXPECT_EQ(page_difference(*s, 24), "");
+    EXPECT_EQ(page_difference(*s, 1 + PAGE), "");
     EXPECT_EQ(count(s->output(), PUSH), pushes);
     s->type(ESC_KEY);
     EXPECT_EQ(how(s->wait_status()), "exit 0");

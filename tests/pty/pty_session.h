@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/screen.h"
 #include "tests/support/vterm_screen.h"
 #include "tests/support/xterm_screen.h"
 
@@ -29,6 +30,8 @@ using std::chrono::milliseconds;
 
 // The reader as built: what every session starts.
 inline const std::string PROGRAM = QDOC_PROGRAM;
+// The window that just holds the reader's frame, the size most sessions open.
+inline constexpr int COLS = console::SCREEN_COLS, ROWS = console::SCREEN_ROWS;
 
 // Bounds on every wait, generous because the tests run in parallel on
 // loaded machines; they only keep a broken program from hanging a test.
@@ -56,6 +59,8 @@ struct Start {
     bool without_close_range = false;
     // Standard error a pipe the test reads (see error_output_ended()).
     bool error_pipe = false;
+    // Standard output a pipe the test reads (see piped_text()).
+    bool output_pipe = false;
     std::vector<std::string> arguments{};    // the program's command line after its name
     std::function<void(termios&)> modes{};   // the terminal's settings changed first, as by stty
 };
@@ -130,6 +135,10 @@ public:
     // Start::error_pipe: whether the program's standard error has reached
     // end of file (every holder of it closed it) within the deadline.
     bool error_output_ended(milliseconds deadline);
+    // Start::output_pipe, Start::error_pipe: all the program wrote on its
+    // standard output (fd 1) or error (fd 2), read to its end within the
+    // deadline.
+    std::string piped_text(int fd, milliseconds deadline = DEADLINE);
     // Bytes typed that the program has not read yet.
     std::size_t input_queued() const;
 
@@ -167,6 +176,8 @@ private:
     void pump(int timeout_ms);
     void read_output();
     void read_statuses();
+    // Reads from into into until its end of file (true) or the deadline.
+    bool read_to_end(int from, milliseconds deadline, std::string& into);
     void tell_shell(char command);
     // Bytes written to the master reach the terminal's input queue a
     // little later, from a kernel worker; a poll of the slave waits for it.
@@ -179,6 +190,7 @@ private:
     int input_w_ = -1;            // Input::Pipe: the test's end of the program's stdin
     int status_r_ = -1, command_w_ = -1;
     int error_r_ = -1;            // Start::error_pipe: the test's end of the program's stderr
+    int output_r_ = -1;           // Start::output_pipe: the test's end of the program's stdout
     bool adopted_ = false;        // the shell killed: the program is the test's child
     pid_t shell_ = -1, pid_ = -1;
     std::string status_bytes_;

@@ -43,7 +43,7 @@ TEST(TypedAhead, KeysTypedBehindEscAreLeftForTheShell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PtySession s(PROGRAM, 80, 25);
+        PtySession s(PROGRAM, COLS, ROWS);
         ASSERT_TRUE(s.press(PGDN));
         s.type(c.typed);
         EXPECT_EQ(how(s.wait_status()), "exit 0");
@@ -56,7 +56,7 @@ TEST(TypedAhead, KeysTypedBehindEscAreLeftForTheShell) {
 
 // A signal that ends the reader leaves what was typed and not yet read.
 TEST(TypedAhead, KeysTypedBeforeAnEndingSignalAreLeftForTheShell) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
     s.send_signal(SIGSTOP);
     ASSERT_EQ(how(s.wait_status()), stopped_by(SIGSTOP));

@@ -15,7 +15,7 @@ web=${1:-build-web}
 unix=${2:-build}
 source tests/support/checks.sh
 trap 'rm -f "$build_log"' EXIT
-build "the page" emcmake cmake -S . -B "$web" -DQDOC_WERROR=ON
+build "the page" cmake --preset web -B "$web" -DQDOC_WERROR=ON
 build "the page" cmake --build "$web" -j2
 build "the screen model's tool" cmake -S . -B "$unix" -DBUILD_TESTING=ON
 build "the screen model's tool" cmake --build "$unix" -j2 --target web_model_frames
