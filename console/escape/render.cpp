@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/escape/key_protocol.h"
 #include "console/notice.h"
 
 namespace console {
@@ -503,7 +502,6 @@ void Renderer::restore(std::string& out, int col, int row) {
 }
 
 void Renderer::hand_back(std::string& out, int col, int row) const {
-    if (keys_pushed_) out += KEY_PROTOCOL_POP;
     out += HAND_BACK;  // the region reset homes the cursor
     if (row == 0) {
         if (rows_ > SCREEN_ROWS) {

@@ -58,6 +58,9 @@ struct Start {
     bool error_pipe = false;
     std::vector<std::string> arguments{};    // the program's command line after its name
     std::function<void(termios&)> modes{};   // the terminal's settings changed first, as by stty
+    // Keys typed before the program starts, waiting in the terminal's
+    // input queue when it does (as while the shell runs a sleep before it).
+    std::string typed_first{};
 };
 
 class PtySession {
@@ -188,6 +191,10 @@ private:
     std::string output_;
     Clock::time_point last_activity_;
 };
+
+// What is read from fd until `until` shows in it (when not empty), the
+// reads end, nothing more comes for `quiet`, or the deadline passes.
+std::string read_from(int fd, const std::string& until, milliseconds quiet, milliseconds deadline);
 
 // The emulator's rows, framed, for failure messages.
 std::string dump(const test_support::Emulator& t);
