@@ -9,7 +9,6 @@
 // even while the terminal takes no output; and no answer is left for the
 // shell.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -282,7 +281,7 @@ TEST(KeyProtocol, AnEscTypedBeforeTheStartLeavesWhateverTheTerminalAnswers) {
         s.drain();
         EXPECT_EQ(stack_difference(s.output()), "");
         EXPECT_EQ(s.modes_difference(), "");
-        EXPECT_EQ(s.input_queued(), 0u) << "answers left for the shell";
+        EXPECT_EQ(s.take_typed(), "") << "answers left for the shell";
     }
 }
 
@@ -306,7 +305,7 @@ TEST(KeyProtocol, AnswersThatComeAfterAWayOutAreNotLeftForTheShell) {
         answer_query(s, Terminal::LateKitty, [&] { c.leave(s); });
         EXPECT_EQ(how(s.wait_status(milliseconds(3000))), c.ended);
         s.drain();
-        EXPECT_EQ(s.input_queued(), 0u) << "answers left for the shell";
+        EXPECT_EQ(s.take_typed(), "") << "answers left for the shell";
         EXPECT_EQ(s.modes_difference(), "");
         if (s.ended()) continue;
         s.foreground();  // the terminal has the protocol: pushed now, popped by Esc
@@ -367,34 +366,23 @@ TEST(KeyProtocol, NothingUnaskedPushesTheFlag) {
     EXPECT_EQ(count(piped.output(), POP), 0u);
 }
 
-// Fills the terminal's output buffer from a description of its own, as
-// another writer on a stalled terminal would: the reader's next write
-// finds no room.
-void fill_output(PtySession& s) {
-    const int fd = open(ttyname(s.shared_terminal()), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    const std::string filler(4096, 'x');
-    while (write(fd, filler.data(), filler.size()) > 0) {
-    }
-    close(fd);
-}
-
-// The push after fg, cut off by a stop before it went out, is no push:
-// the stop's hand-back pops nothing.
+// The push after fg, cut off by a stop before it went out (the terminal
+// took no output then), is no push: the stop's hand-back, which goes out
+// once the terminal takes output again, pops nothing.
 TEST(KeyProtocol, APushAStopCutsOffIsNotPopped) {
     auto s = start(Terminal::Kitty);
     ASSERT_TRUE(s->press(PGDN));
     s->type(CTRL_Z_KEY);
     ASSERT_EQ(how(s->wait_status()), stopped_by(SIGTSTP));
     s->drain();
-    s->hold_output(true);
-    fill_output(*s);
+    s->stop_output(true);
     s->foreground();
     ASSERT_EQ(how(s->wait_status()), "continued");
     s->observe(milliseconds(100));  // the reader waits for room for its push
     s->send_signal(SIGTSTP);
+    s->observe(milliseconds(20));  // well within the time the hand-back waits for room
+    s->stop_output(false);
     ASSERT_EQ(how(s->wait_status()), stopped_by(SIGTSTP));
-    s->hold_output(false);
     s->drain();
     EXPECT_EQ(stack_difference(s->output()), "");
     s->foreground();

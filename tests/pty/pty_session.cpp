@@ -342,6 +342,21 @@ std::size_t PtySession::input_queued() const {
     return static_cast<std::size_t>(n);
 }
 
+std::string PtySession::take_typed() {
+    deliver_typed();
+    const termios was = current_termios();
+    termios t = was;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    change_termios(t);
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(slave_, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    change_termios(was);
+    return got;
+}
+
 bool PtySession::waiting_for_input() const { return !ended_ && procstat::waiting_for_input(pid_); }
 
 long PtySession::cpu_ticks() const { return procstat::cpu_ticks(pid_); }

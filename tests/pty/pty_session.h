@@ -135,6 +135,11 @@ public:
     bool error_output_ended(milliseconds deadline);
     // Bytes typed that the program has not read yet.
     std::size_t input_queued() const;
+    // What the shell's line editor, which reads in non-canonical mode,
+    // reads next: every byte waiting, a line's end or not (a canonical
+    // read, or input_queued(), sees only whole lines). Taken out of the
+    // terminal's input queue.
+    std::string take_typed();
 
     // Waits until the output has been quiet for QUIET with the program
     // blocked waiting for input and nothing left for it to read.
