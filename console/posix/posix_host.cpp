@@ -81,6 +81,7 @@ private:
     void popped_keys();
     void raise_signal_keys();
     void take_keys_while_stalled();
+    void take_stalled_codes(Arrival& in);
     void take_late_answers();
     // ending: the program ends right after, and the restore bytes may
     // outlive it.
@@ -325,20 +326,32 @@ void PosixHost::raise_signal_keys() {
     if (keys & SIGNAL_KEY_SUSPEND) kill(0, SIGTSTP);
 }
 
+// As many whole keys of them as the queue has room for: an extended key's
+// two codes go together.
+void PosixHost::take_stalled_codes(Arrival& in) {
+    std::size_t n = 0;
+    while (n < stalled_codes_.size()) {
+        const std::size_t key = stalled_codes_[n] == EXTENDED_KEY ? 2 : 1;
+        if (n + key > in.room) break;
+        n += key;
+    }
+    const auto end = stalled_codes_.begin() + static_cast<std::ptrdiff_t>(n);
+    in.codes.insert(in.codes.end(), stalled_codes_.begin(), end);
+    stalled_codes_.erase(stalled_codes_.begin(), end);
+    if (stalled_codes_.empty()) watch_while_stalled_ = true;
+}
+
 bool PosixHost::read(int timeout_ms, Arrival& in) {
     if (out_dead_) return false;  // the terminal hung up or a pipe's reader left
-    if (!stalled_codes_.empty()) {  // keys read while the output was stalled come first
-        const std::size_t n = std::min(in.room, stalled_codes_.size());
-        in.codes.insert(in.codes.end(), stalled_codes_.begin(), stalled_codes_.begin() + static_cast<std::ptrdiff_t>(n));
-        stalled_codes_.erase(stalled_codes_.begin(), stalled_codes_.begin() + static_cast<std::ptrdiff_t>(n));
-        if (stalled_codes_.empty()) watch_while_stalled_ = true;
-        return true;
-    }
     // Waiting in the background for fg, which cannot come once the session
     // has lost the terminal: ended, as on a hang-up.
     if (away_ && terminal_lost()) return false;
     // A signal noted while a frame was written: act on it before waiting.
     if (any_pending()) return true;
+    if (!stalled_codes_.empty()) {  // keys read while the output was stalled come first
+        take_stalled_codes(in);
+        return true;
+    }
     if (whole_due_ >= 0) {  // no longer than until the frame a continue holds back is due
         const int left = static_cast<int>(std::max<std::int64_t>(0, whole_due_ - now_ms()));
         if (timeout_ms < 0 || timeout_ms > left) timeout_ms = left;
