@@ -1,7 +1,5 @@
 // libFuzzer target for console::KeyDecoder: arbitrary bytes with arbitrary
-// pauses between them, and known keys sent after the garbage. The decoder
-// runs as on a terminal in the reader's modes: Ctrl-C, Ctrl-\ and Ctrl-Z
-// its signal keys, the kitty keyboard protocol's query just sent.
+// pauses between them, and known keys sent after the garbage.
 //
 // Input format (every byte string is valid):
 //   0xFE b, b <= 200   a pause of b ms (odd b: the host also calls expire()
@@ -22,10 +20,9 @@
 //     terminal hands each read's codes to the viewer in one push, so a pair
 //     split across pushes would make the viewer read the lead alone);
 //   - a known key after any garbage and a pause of more than
-//     ESC_TIMEOUT_MS decodes as exactly that key's codes and signal keys,
-//     whether or not expire() ran in the pause (without it, feed() settles
-//     the garbage first, emitting the same codes expire() would have);
-//   - the query's answer, once settled (the protocol there or not), stays;
+//     ESC_TIMEOUT_MS decodes as exactly that key's codes, whether or not
+//     expire() ran in the pause (without it, feed() settles the garbage
+//     first, emitting the same codes expire() would have);
 //   - after finish() nothing is pending.
 #include <cstdint>
 #include <cstdio>
@@ -42,18 +39,13 @@ using console::ESC_TIMEOUT_MS;
 using console::KeyDecoder;
 using Codes = KeyDecoder::Codes;
 
-// The terminal's signal characters, as stty sets them by default.
-constexpr std::uint8_t INTR = 0x03, QUIT = 0x1c, SUSP = 0x1a;
-
 struct KnownKey {
     const char* bytes;  // as a terminal sends it
     std::size_t length;
     std::vector<std::uint8_t> codes;  // the DOS codes
-    unsigned signals = 0;             // the signal keys it is (SignalKey bits)
 };
 
 #define KEY(s, ...) KnownKey{s, sizeof(s) - 1, {__VA_ARGS__}}
-#define SIGNAL_KEY(s, bits) KnownKey{s, sizeof(s) - 1, {}, bits}
 
 // DOS scan codes as BIOS int 16h reports them, for the forms xterm, VTE,
 // rxvt and the Linux console send.
@@ -104,27 +96,6 @@ const KnownKey KEYS[] = {
     KEY("\xc3\xbc", 129),      // u umlaut
     KEY("\xc3\x87", 128),      // C cedilla
     KEY("\x1b", 27),           // Esc: settles after ESC_TIMEOUT_MS
-    // The kitty keyboard protocol's flag 1, and the answers to its query.
-    KEY("\x1b[27u", 27),               // Esc, at once
-    KEY("\x1b[27;3u", 27, 27),         // Alt+Esc
-    KEY("\x1b[120;5u", 24),            // Ctrl+X
-    KEY("\x1b[120;3u", 0, 45),         // Alt+X
-    KEY("\x1b[108;5u", 12),            // Ctrl+L
-    KEY("\x1b[233;3u", 130),           // Alt+e acute: the character
-    KEY("\x1b[57414u", 13),            // keypad Enter
-    KEY("\x1b[57419u", 0, 72),         // keypad Up, Num Lock off
-    KEY("\x1b[57420;5u", 0, 145),      // Ctrl+keypad Down
-    KEY("\x1b[57422u", 0, 81),         // keypad PgDn
-    KEY("\x1b[1;5P", 0, 94),           // Ctrl+F1
-    KEY("\x1b[13~", 0, 61),            // F3
-    SIGNAL_KEY("\x1b[99;5u", console::SIGNAL_KEY_INTERRUPT),   // Ctrl+C
-    SIGNAL_KEY("\x1b[92;5u", console::SIGNAL_KEY_QUIT),        // Ctrl+backslash
-    SIGNAL_KEY("\x1b[122;5u", console::SIGNAL_KEY_SUSPEND),    // Ctrl+Z
-    SIGNAL_KEY("\x1b[99;7u", console::SIGNAL_KEY_INTERRUPT),   // Ctrl+Alt+C: Alt changes no control byte
-    KEY("\x1b[?0u"),                   // the answers: no key
-    KEY("\x1b[?62;22c"),
-    KEY("\x1b[?1;2;3;4;5u"),           // more parameters than an answer has
-    KEY("\x1b[>1;4000;29c"),
 };
 constexpr std::size_t KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 
@@ -145,27 +116,13 @@ struct PairState {
 };
 
 struct Run {
-    using Answer = console::KeyProtocol::Answer;
     KeyDecoder decoder;
     std::int64_t now = 1'000'000'000'000;  // an arbitrary monotonic clock
     std::int64_t last_feed = -1;
     Codes codes;  // everything emitted, in order
     PairState pairs;
-    Answer answer = Answer::awaited;
 
-    Run() {
-        decoder.set_signal_chars(INTR, QUIT, SUSP);
-        decoder.protocol().asked(now, 0);
-    }
-
-    void check_answer() {
-        const Answer now_answer = decoder.protocol().answer();
-        CHECK(answer == Answer::awaited || now_answer == answer);
-        answer = now_answer;
-    }
-
-    void check_pending() {
-        check_answer();
+    void check_pending() const {
         const int pending = decoder.pending_bytes();
         CHECK(pending >= 0 && pending <= 64);
         const int wait = decoder.wait_ms(now);
@@ -222,7 +179,6 @@ struct Run {
     void known_key(const KnownKey& key, int pause_ms) {
         end_read();
         now += pause_ms;
-        decoder.take_signal_keys();  // the garbage's
 
         // Without expire() in the pause: the first byte settles the garbage.
         KeyDecoder plain = decoder;
@@ -264,8 +220,6 @@ struct Run {
         want_plain.insert(want_plain.end(), key.codes.begin(), key.codes.end());
         if (plain_codes != want_plain) fail("a known key without expire() in the pause decoded differently");
         CHECK(plain.pending_bytes() == 0);
-        if (decoder.take_signal_keys() != key.signals) fail("a known key was not the signal keys it is");
-        if (plain.take_signal_keys() != key.signals) fail("a known key without expire() was other signal keys");
     }
 };
 

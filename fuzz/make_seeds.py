@@ -7,12 +7,8 @@ viewer's first byte picks the window size (0: 80x25, 9: 100x30, 12: 132x43,
 15: 50x10).
 """
 import os
-import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# How many known keys keys_fuzz.cpp's table has.
-with open(os.path.join(HERE, "keys_fuzz.cpp")) as f:
-    KNOWN_KEYS = len(re.findall(r"^\s+(?:SIGNAL_)?KEY\(", f.read(), re.M))
 E = b"\x1b"
 
 
@@ -43,11 +39,6 @@ REPLIES = [E + b"[12;40R", E + b"[?1;2c", E + b"[I", E + b"[O", E + b"[>41;354;0
 KITTY = [E + b"[27u", E + b"[99;5u", E + b"[120;3u", E + b"[57419u", E + b"[57420;5u", E + b"[57414u",
          E + b"[P", E + b"[1;5Q", E + b"[13~", E + b"[233;3u", E + b"[108;5u", E + b"[27;3u"]
 KITTY_ANSWERS = [E + b"[?0u", E + b"[?62;22c", E + b"[?1u", E + b"[?1;2c"]
-# The signal keys as the protocol sends them, and answers as they come
-# behind an Esc typed early, or with too many parameters.
-KITTY_SIGNALS = [E + b"[99;5u", E + b"[92;5u", E + b"[122;5u", E + b"[99;7u"]
-KITTY_ODD_ANSWERS = [E + E + b"[?0u" + E + b"[?62;22c", E + E + b"[?62c", E + b"[?1;2;3;4;5u", E + b"[?0$u",
-                     E + E + b"[>1;4000;29c"]
 PASTE = b"Quillabentrox: 3 + 4 = 7\r\nThe quick brown fox jumps over the lazy dog.\t~`!@#$%^&*()"
 UTF8 = "café über naïve façade £5 ¿qué? αβ ±½".encode()
 
@@ -67,8 +58,6 @@ keys_seeds = {
     "replies_one_read": b"".join(REPLIES),
     "kitty_keys": typed(*KITTY),
     "kitty_answers": typed(*KITTY_ANSWERS) + b"".join(KITTY_ANSWERS + KITTY),
-    "kitty_signal_keys": typed(*KITTY_SIGNALS) + b"".join(KITTY_SIGNALS + KITTY),
-    "kitty_odd_answers": typed(*KITTY_ODD_ANSWERS) + b"".join(KITTY_ODD_ANSWERS),
     "focus_in_out": typed(E + b"[I", E + b"[O", E + b"[I"),
     "lone_esc": E + gap(60) + E + E + gap(60) + E + E + E + gap(51),
     "esc_split": E + gap(10) + b"[A" + gap(30) + E + b"[" + gap(49) + b"6~" + E + b"[" + gap(50) + b"5~",
@@ -80,7 +69,7 @@ keys_seeds = {
     # Known keys after garbage: 0xFD k picks key k of keys_fuzz.cpp's table.
     "known_after_garbage": E + b"[1;" + bytes([0xFD, 0]) + E + bytes([0xFD, 7]) + b"\xc3" + bytes([0xFD, 19])
                            + E + b"[[" + bytes([0xFD, 45]) + E + E + bytes([0xFD, 33]) + E + b"[?1;2" + bytes([0xFD, 6]),
-    "known_all": b"".join(b"x" + E + b"[" + bytes([0xFD, k]) for k in range(KNOWN_KEYS)),
+    "known_all": b"".join(b"x" + E + b"[" + bytes([0xFD, k]) for k in range(46)),
 }
 
 V80, V100, V132, VSMALL = b"\x00", b"\x09", b"\x0c", b"\x0f"

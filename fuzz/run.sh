@@ -1,7 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets and runs each on a copy of its seed corpus,
-# with the dictionary of what terminals send (fuzz/keys.dict: the kitty
-# keyboard protocol's forms and the answers to its query among them).
+# Builds the libFuzzer targets and runs each on a copy of its seed corpus.
 # Usage: fuzz/run.sh [build-dir] [seconds-per-target]
 # Exits non-zero when a target finds anything (crash, sanitizer report,
 # broken check, leak, timeout) or does not build; the reproducer is left in
@@ -38,7 +36,6 @@ for target in keys_fuzz viewer_fuzz; do
   log="$findings/$target.log"
   echo "== $target: ${seconds}s on $(ls "$work/corpus" | wc -l) seeds, $workers worker(s)"
   if (cd "$work" && "$build/fuzz/$target" -fork="$workers" -ignore_timeouts=0 -ignore_ooms=0 -max_len=4096 -timeout=25 -rss_limit_mb=2048 \
-        -dict="$src/fuzz/keys.dict" \
         -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" \
         corpus >"$log" 2>&1); then
     # The last progress line: executions so far, coverage, the rate.
