@@ -48,6 +48,7 @@ public:
         signal_chars_[1] = quit;
         signal_chars_[2] = suspend;
     }
+    bool signal_keys_pending() const { return signal_keys_ != 0; }
     // The signal keys decoded since the last call (SignalKey bits).
     unsigned take_signal_keys() {
         const unsigned keys = signal_keys_;

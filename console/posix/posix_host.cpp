@@ -294,25 +294,30 @@ void PosixHost::take_late_answers() {
 
 // Under the protocol the signal keys are input, not signals: a terminal
 // that takes no output must not keep them unread. What is typed while a
-// frame waits for room is read and decoded, the signal keys raised, the
-// rest kept for the reads after; up to an Esc, at which the reader leaves
-// and behind which keys are the shell's, or a buffer's worth.
+// frame waits for room is read a byte at a time and decoded, the rest kept
+// for the reads after, up to a signal key, which is raised, or an Esc, at
+// which the reader leaves and behind which keys are the shell's; and no
+// more than a terminal's input queue holds.
 void PosixHost::take_keys_while_stalled() {
-    std::uint8_t buf[InputLoop::READ_BYTES];
-    const ssize_t n = ::read(IN, buf, sizeof buf);
-    if (n <= 0) {
-        if (n == 0 || (errno != EINTR && errno != EAGAIN)) watch_while_stalled_ = false;  // ended: the loop's reads tell
-        return;
-    }
     ByteDecoder::Codes codes;
-    for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], now_ms(), codes);
-    bool scan_code = false;  // an extended key's second code
-    for (std::uint8_t c : codes) {
-        if (c == ESC_CODE && !scan_code) watch_while_stalled_ = false;
-        scan_code = !scan_code && c == EXTENDED_KEY;
+    bool scan_code = false;  // the next code is an extended key's second
+    for (std::size_t left = std::max<std::size_t>(1, bytes_waiting()); left > 0 && watch_while_stalled_; --left) {
+        std::uint8_t byte = 0;
+        const ssize_t n = ::read(IN, &byte, 1);
+        if (n <= 0) {
+            if (n == 0 || (errno != EINTR && errno != EAGAIN)) watch_while_stalled_ = false;  // ended: the loop's reads tell
+            break;
+        }
+        codes.clear();
+        decoder_.feed(byte, now_ms(), codes);
+        for (std::uint8_t c : codes) {
+            if (c == ESC_CODE && !scan_code) watch_while_stalled_ = false;
+            scan_code = !scan_code && c == EXTENDED_KEY;
+        }
+        stalled_codes_.insert(stalled_codes_.end(), codes.begin(), codes.end());
+        if (stalled_codes_.size() >= STALLED_CODES_MAX) watch_while_stalled_ = false;
+        if (decoder_.signal_keys_pending()) break;
     }
-    stalled_codes_.insert(stalled_codes_.end(), codes.begin(), codes.end());
-    if (stalled_codes_.size() >= STALLED_CODES_MAX) watch_while_stalled_ = false;
     raise_signal_keys();
 }
 
