@@ -273,12 +273,14 @@ void PosixHost::popped_keys() {
 // read here, in our modes, for up to KeyProtocol::ANSWER_WAIT_MS after the
 // query, rather than left for the shell to read as typed. Unless keys
 // typed ahead of them are waiting: those are the shell's, and the answers
-// behind them can only be had with them. A key typed while the wait goes
-// on ends it.
+// behind them can only be had with them (what waits is an answer's only
+// when an answer has begun: a sequence half read, or the flags come). A
+// key typed while the wait goes on ends it.
 void PosixHost::take_late_answers() {
     const KeyProtocol& keys = decoder_.protocol();
     if (!in_tty_ || !raw || keys.answer_wait_ms(now_ms()) == 0) return;
-    if (!keys.attributes_next() && bytes_waiting() > 0) return;
+    const bool answer_begun = keys.attributes_next() || decoder_.pending_bytes() > 0;
+    if (!answer_begun && bytes_waiting() > 0) return;
     ByteDecoder::Codes typed;
     for (int left; typed.empty() && (left = keys.answer_wait_ms(now_ms())) > 0;) {
         pollfd p{IN, POLLIN, 0};
