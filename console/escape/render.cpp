@@ -5,7 +5,6 @@
 #include <string>
 
 #include "console/escape/cursor_motion.h"
-#include "console/escape/key_protocol.h"
 #include "console/escape/sequences.h"
 #include "console/notice.h"
 
@@ -117,7 +116,6 @@ void Renderer::restore(std::string& out, int col, int row) {
 }
 
 void Renderer::hand_back(std::string& out, int col, int row) const {
-    if (keys_pushed_) out += KEY_PROTOCOL_POP;
     out += HAND_BACK;  // the region reset homes the cursor
     if (row == 0) {
         if (rows_ > SCREEN_ROWS) {

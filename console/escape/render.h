@@ -31,13 +31,9 @@ public:
     const std::string& frame(Screen& screen);
 
     // Appends the bytes that hand the terminal back as it was found:
-    // the kitty keyboard protocol's flags popped where they were pushed,
     // colours, scroll region and autowrap reset, the cursor left on the
     // given 1-based cell (the line below the frame when row is 0).
     void restore(std::string& out, int col, int row);
-    // Whether the hand-back pops the kitty keyboard protocol's flags.
-    void set_keys_pushed(bool pushed) { keys_pushed_ = pushed; }
-    bool keys_pushed() const { return keys_pushed_; }
 
     // Appends the last frame and the hand-back, the cursor where the model
     // has it; on a window too small, the notice is cleared as the frame is.
@@ -95,7 +91,6 @@ private:
     void motion(int col, int row, std::string& s) const;
 
     int cols_ = SCREEN_COLS, rows_ = SCREEN_ROWS;
-    bool keys_pushed_ = false;
     bool valid_ = false;  // shadow_ is what the terminal shows
     std::array<Row, SCREEN_ROWS> shadow_, before_;
     int shown_notice_cols_ = -1, shown_notice_rows_ = -1;

@@ -225,6 +225,28 @@ TEST(InputLoop, ReadsNoFurtherThanTheKeyItTakesSoWhatFollowsStaysTyped) {
     EXPECT_EQ(l.io.waiting, "q");
 }
 
+// Asked whether a second code waits, the loop looks at the next key only:
+// one that gives no code (a character DOS has none for, an answer) ends
+// the look, and what comes after it stays typed.
+TEST(InputLoop, AKeyThatGivesNoCodeEndsTheLookForOne) {
+    struct Case {
+        std::string waiting, left;
+    };
+    const Case cases[] = {
+        {"\xe4\xb8\xad" "echo", "echo"},               // a CJK character
+        {"\xe2\x82\xac\xe2\x82\xac" "echo", "\xe2\x82\xac" "echo"},  // two euro signs
+        {"\x1b[?62;22c" "echo", "echo"},                // an answer
+        {"\x1b[99;5;1;1;1u" "echo", "echo"},            // a sequence that is no key
+    };
+    for (const Case& c : cases) {
+        LoopOver<TypedAhead> l;
+        l.io.waiting = c.waiting;
+        l.loop.poll_input(l.queue);
+        EXPECT_TRUE(l.queue.empty());
+        EXPECT_EQ(l.io.waiting, c.left);
+    }
+}
+
 TEST(InputLoop, DrawsNoFrameWhileKeysWaitAndOneOnceTheyAreTaken) {
     LoopOver<TypedAhead> l;
     l.io.waiting = "\x1b[B\x1b[B\x1b[A";

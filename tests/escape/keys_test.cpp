@@ -158,42 +158,63 @@ TEST(KeyDecoder, HoldsABoundedNumberOfBytesForAnOverlongSequence) {
     EXPECT_EQ(out, KeyDecoder::Codes{'x'});
 }
 
-// The first answer to come says whether the terminal has the kitty keyboard
-// protocol: its flags before the device attributes, or those alone. An
-// answer is noted whole, split anywhere, with keys around it, and never
-// mistaken for one.
+// Once the query is out, its answers say whether the terminal has the kitty
+// keyboard protocol: its flags before the device attributes, or the
+// attributes alone. Answers are noted whole, split anywhere, with keys
+// around them, and never mistaken for keys; an Esc typed before them is
+// the Esc key. Answers that came before the query, or with none asked,
+// are not ours.
 TEST(KeyDecoder, TheQuerysAnswersSayWhetherTheTerminalHasTheKeyProtocol) {
-    using console::KeyProtocol;
+    using Answer = console::KeyProtocol::Answer;
+    constexpr int NOT_ASKED = -1;
     struct Case {
         std::string bytes;
-        KeyProtocol protocol;
+        Answer answer;
+        Codes codes = {};     // of the keys around the answers
+        int first_ours = 0;  // input bytes before the query, or NOT_ASKED
     };
     const Case cases[] = {
-        {"", KeyProtocol::unanswered},
-        {"\x1b[?0u\x1b[?62;22c", KeyProtocol::present},
-        {"\x1b[?1u\x1b[?1;2c", KeyProtocol::present},
-        {"\x1b[?62;1;2;6;7;8;9;15;18;21;22c", KeyProtocol::absent},
-        {"\x1b[?1;2c\x1b[?0u", KeyProtocol::absent},  // flags after the attributes: not the answer to ours
-        {"\x1b[?0u", KeyProtocol::present},
-        {"a\x1b[B\x1b[?0ub\x1b[?62c\x1b[A", KeyProtocol::present},
+        {"", Answer::awaited},
+        {"\x1b[?0u\x1b[?62;22c", Answer::present},
+        {"\x1b[?1u\x1b[?1;2c", Answer::present},
+        {"\x1b[?62;1;2;6;7;8;9;15;18;21;22c", Answer::absent},
+        {"\x1b[?1;2c\x1b[?0u", Answer::absent},  // flags after the attributes: not the answer to ours
+        {"\x1b[?0u", Answer::awaited},            // the attributes are still to come
+        {"a\x1b[B\x1b[?0ub\x1b[?62c\x1b[A", Answer::present, {'a', 0, 80, 'b', 0, 72}},
         // What is not the answer leaves the question open.
-        {"\x1b[0u\x1b[>0u\x1b[?0;1u\x1b[>1;4000;29c\x1b[?0$u\x1b\x1b[?0u\x1b[12;40R", KeyProtocol::unanswered},
+        {"\x1b[0u\x1b[>0u\x1b[?0;1u\x1b[>1;4000;29c\x1b[?0$u\x1b[12;40R", Answer::awaited},
+        // An Esc typed before the reader started, the answers right behind it.
+        {"\x1b\x1b[?0u\x1b[?62;22c", Answer::present, {27}},
+        {"\x1b\x1b[?62;22c", Answer::absent, {27}},
+        {"\x1b\x1b[>1;4000;29c", Answer::awaited, {27}},
+        // Typed, or left by another program, before the query went out.
+        {"\x1b[?1u\x1b[?62c", Answer::absent, {}, 5},
+        {"\x1b[?1u\x1b[?62c\x1b[?0u\x1b[?62c", Answer::present, {}, 11},
+        {"\x1b[?1u\x1b[?62c", Answer::not_asked, {}, NOT_ASKED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(show(c.bytes));
-        Codes none;  // the codes of the keys around the answers
-        for (char ch : c.bytes) {
-            if (ch == 'a' || ch == 'b') none.push_back(ch);
-        }
-        if (c.bytes.find("\x1b[B") != std::string::npos) none = {'a', 0, 80, 'b', 0, 72};
         for (std::size_t k = 0; k <= c.bytes.size(); ++k) {
             KeyDecoder d;
+            if (c.first_ours != NOT_ASKED) d.protocol().asked(0, static_cast<std::uint64_t>(c.first_ours));
             KeyDecoder::Codes out;
             for (std::size_t i = 0; i < c.bytes.size(); ++i) d.feed(static_cast<std::uint8_t>(c.bytes[i]), i < k ? 0 : 40, out);
             d.expire(40 + ESC_TIMEOUT_MS, out);
-            EXPECT_EQ(d.key_protocol(), c.protocol) << "split at " << k;
-            EXPECT_EQ(Codes(out.begin(), out.end()), none) << "split at " << k;
+            EXPECT_EQ(d.protocol().answer(), c.answer) << "split at " << k;
+            EXPECT_EQ(Codes(out.begin(), out.end()), c.codes) << "split at " << k;
         }
+    }
+}
+
+// Where the terminal maps Enter's CR to LF, a LF is Enter; elsewhere LF
+// is Ctrl-J, as it was sent.
+TEST(KeyDecoder, ALineFeedIsEnterWhereTheTerminalMakesEntersCrOne) {
+    for (bool mapped : {false, true}) {
+        KeyDecoder d;
+        d.set_enter_from_line_feed(mapped);
+        KeyDecoder::Codes out;
+        for (char c : std::string("\n\r\x1b[106;5u")) d.feed(static_cast<std::uint8_t>(c), 0, out);
+        EXPECT_EQ(Codes(out.begin(), out.end()), (Codes{mapped ? 13 : 10, 13, 10})) << "mapped: " << mapped;
     }
 }
 

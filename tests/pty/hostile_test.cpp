@@ -193,22 +193,6 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
 // ---------------------------------------------------------------------------
 // Standard output opened on an earlier controlling terminal
 
-// What is written to a pseudo-terminal's master until it holds text, the
-// writer ends or the deadline passes.
-std::string output_until(int master, const std::string& text, milliseconds deadline) {
-    std::string out;
-    const Clock::time_point end = Clock::now() + deadline;
-    for (Clock::time_point now; out.find(text) == std::string::npos && (now = Clock::now()) < end;) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(std::chrono::duration_cast<milliseconds>(end - now).count()) + 1) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
 // As sh -c 'exec 1>/dev/tty; exec setsid -w -c quillabentrox-doc <&3':
 // standard output is /dev/tty opened while terminal A was the controlling
 // one, and the reader runs in a session of its own whose controlling
@@ -242,9 +226,9 @@ TEST(EarlierTerminal, FramesGoWhereStandardOutputLeads) {
     }
     for (int fd : {slave[0], slave[1]}) close(fd);
     const std::string title = "Documentation";
-    EXPECT_NE(output_until(master[0], title, DEADLINE).find(title), std::string::npos)
+    EXPECT_NE(read_from(master[0], title, DEADLINE, DEADLINE).find(title), std::string::npos)
         << "no frame on standard output's terminal";
-    EXPECT_EQ(output_until(master[1], title, milliseconds(100)).find(title), std::string::npos)
+    EXPECT_EQ(read_from(master[1], title, milliseconds(100), milliseconds(100)).find(title), std::string::npos)
         << "the frames went to the controlling terminal";
     ASSERT_EQ(write(master[1], "\x1b", 1), 1);
     EXPECT_EQ(how(status_within(pid, PROMPTLY)), "exit 0");

@@ -159,6 +159,7 @@ PtySession::PtySession(const std::string& program, int cols, int rows, const Sta
     if (start.modes) start.modes(t);
     if (tcsetattr(slave_, TCSANOW, &t) != 0) fail("tcsetattr");
     tcgetattr(slave_, &initial_);
+    write_all(master_, start.typed_first.data(), start.typed_first.size());
     set_flags(master_, O_NONBLOCK);
     set_flags(slave_, 0);
 
@@ -357,6 +358,21 @@ std::size_t PtySession::input_queued() const {
     return static_cast<std::size_t>(n);
 }
 
+std::string PtySession::take_typed() {
+    deliver_typed();
+    const termios was = current_termios();
+    termios t = was;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    change_termios(t);
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(slave_, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    change_termios(was);
+    return got;
+}
+
 bool PtySession::waiting_for_input() const { return !ended_ && procstat::waiting_for_input(pid_); }
 
 long PtySession::cpu_ticks() const { return procstat::cpu_ticks(pid_); }
@@ -424,6 +440,24 @@ void PtySession::pump(int timeout_ms) {
         read_output();
         read_statuses();
     }
+}
+
+std::string read_from(int fd, const std::string& until, milliseconds quiet, milliseconds deadline) {
+    std::string got;
+    const Clock::time_point end = Clock::now() + deadline;
+    for (Clock::time_point now; (until.empty() || got.find(until) == std::string::npos) && (now = Clock::now()) < end;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(end - now) + milliseconds(1);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::min(left, quiet).count())) <= 0) {
+            if (left > quiet) break;  // quiet for long enough
+            continue;
+        }
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
 }
 
 bool PtySession::settle(milliseconds deadline) {

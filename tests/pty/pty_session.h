@@ -63,6 +63,9 @@ struct Start {
     bool output_pipe = false;
     std::vector<std::string> arguments{};    // the program's command line after its name
     std::function<void(termios&)> modes{};   // the terminal's settings changed first, as by stty
+    // Keys typed before the program starts, waiting in the terminal's
+    // input queue when it does (as while the shell runs a sleep before it).
+    std::string typed_first{};
 };
 
 class PtySession {
@@ -141,6 +144,11 @@ public:
     std::string piped_text(int fd, milliseconds deadline = DEADLINE);
     // Bytes typed that the program has not read yet.
     std::size_t input_queued() const;
+    // What the shell's line editor, which reads in non-canonical mode,
+    // reads next: every byte waiting, a line's end or not (a canonical
+    // read, or input_queued(), sees only whole lines). Taken out of the
+    // terminal's input queue.
+    std::string take_typed();
 
     // Waits until the output has been quiet for QUIET with the program
     // blocked waiting for input and nothing left for it to read.
@@ -200,6 +208,10 @@ private:
     std::string output_;
     Clock::time_point last_activity_;
 };
+
+// What is read from fd until `until` shows in it (when not empty), the
+// reads end, nothing more comes for `quiet`, or the deadline passes.
+std::string read_from(int fd, const std::string& until, milliseconds quiet, milliseconds deadline);
 
 // The emulator's rows, framed, for failure messages.
 std::string dump(const test_support::Emulator& t);
