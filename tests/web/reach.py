@@ -271,7 +271,7 @@ def focus_and_idle(page):
 
 def whole_manual(page):
     """Print gives the manual's 11 pages, every row in order, black on
-    white, no bars; the accessibility tree holds every row in order; a link
+    white, no bars; copying all the page copies the whole manual; the accessibility tree holds every row in order; a link
     to a row's text (the browser's find) brings the reader to it."""
     page.open()
     rows_made(page)
@@ -297,6 +297,28 @@ def whole_manual(page):
     page.b.call("Emulation.setEmulatedMedia", media="")
     page.b.evaluate("document.getElementById('screen').focus()")  # print media hid it, so it lost the focus
     check("print: black on white, no screen", "" if colours == ["rgb(255, 255, 255)", "rgb(0, 0, 0)", "none"] else colours)
+
+    # Ctrl+A and Ctrl+C as the browser's own commands.
+    page.b.evaluate("""window.__copied = null; document.addEventListener("copy", e => {
+      window.__copied = e.clipboardData.getData("text/plain"); }); true""")
+    for key, command in (("a", "selectAll"), ("c", "copy")):
+        params = {"key": key, "code": "Key" + key.upper(), "modifiers": 2, "commands": [command]}
+        page.b.call("Input.dispatchKeyEvent", type="keyDown", **params)
+        page.b.call("Input.dispatchKeyEvent", type="keyUp", key=key, code="Key" + key.upper(), modifiers=2)
+    copied = page.b.evaluate("window.__copied")
+    page.b.evaluate("getSelection().removeAllRanges()")
+    check("copy: all the page copies the whole manual, every row in order",
+          first_difference(lines(copied or ""), text_rows()))
+    left = page.b.evaluate("""(() => { const s = getSelection(), row = document.getElementById("screen").children[3];
+      s.selectAllChildren(row);
+      let taken = null;
+      const see = e => { taken = e.defaultPrevented; };
+      document.addEventListener("copy", see);
+      document.dispatchEvent(new ClipboardEvent("copy", {clipboardData: new DataTransfer(), bubbles: true, cancelable: true}));
+      document.removeEventListener("copy", see);
+      s.removeAllRanges();
+      return taken === false; })()""")
+    check("copy: a selection of a row of the screen copies what it shows", "" if left else "the page took the copy")
 
     nodes = {n["nodeId"]: n for n in page.b.call("Accessibility.getFullAXTree")["nodes"]}
 
