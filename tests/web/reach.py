@@ -97,6 +97,13 @@ def touches(page):
         touch(page, "touchEnd", 0, 0)
         done.append(BAR_WORDS[word])
         check("touch: a tap on %s on the bar" % word, settles_on(page, after(done)))
+    # A finger on the space before a word is on the word.
+    left, top, width, height = box(page, "document.getElementById('screen').lastElementChild")
+    text = page.b.evaluate("document.getElementById('screen').lastElementChild.textContent")
+    touch(page, "touchStart", left + (text.index(" Home,") + 0.5) * width / len(text), top + height / 2)
+    touch(page, "touchEnd", 0, 0)
+    done.append("home")
+    check("touch: a tap on the space before Home", settles_on(page, after(done)))
     left, top, width, height = box(page, "document.getElementById('screen')")
     row = height / 25
     x, y = left + width / 2, top + 12 * row
