@@ -105,6 +105,9 @@ keys_seeds = {
                               for split in range(3) for k in range(ANSWER_COUNT)),
     "early_esc_then_answers": E + E + b"[?0u" + E + b"[?62;22c" + gap(60) + E + E + b"[?62c" + gap(60)
                               + E + gap(20) + E + b"[?0u" + E + b"[?1;2c",
+    # CSI u forms that are no key: none or too many parameters, a
+    # surrogate, past Unicode, past the keypad.
+    "kitty_no_keys": E + b"[u" + E + b"[1;2;3u" + E + b"[55296u" + E + b"[1114112u" + E + b"[57428u" + E + b"[0u",
     # Answers with more parameters than a key has, as flags and as device
     # attributes, after the query's flags (ANSWERS[12] of keys_fuzz.cpp).
     "answers_overflow": known_answer(12) + E + b"[?1;2;3;4;5u" + E + b"[?62;1;2;6;7;8;9;15;18;21;22c" + E + b"[?0;1;2;3;4;5;6;7c"
