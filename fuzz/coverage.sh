@@ -35,4 +35,4 @@ llvm-cov report "${cov[@]}" "$file"
 echo "-- lines no input ran, and branches taken one way only:"
 llvm-cov show "${cov[@]}" -show-branches=count "$file" |
   awk '/^ *[0-9]+\| *0\|/ { print; next }
-       /Branch \(/ && /(True|False): 0\]/ { print }'
+       /Branch \(/ && /(True: 0,|False: 0\])/ { print }'

@@ -12,9 +12,11 @@
 //                      out, then ANSWERS[b % N] comes, cut in two after
 //                      byte (b / N) % (length + 1) with a pause shorter than
 //                      the timeout; checked for its codes and what it says
-//   0xFB b, b < 0xC0   the terminal's signal characters become
-//                      SIGNAL_SETS[b % N] (as stty would set them); a run
-//                      starts with the usual ^C, ^\ and ^Z
+//   0xFB b, b < 0xC0   the terminal's modes change (as stty would change
+//                      them): its signal characters become
+//                      SIGNAL_SETS[b % N], and it maps Enter's CR to LF
+//                      where (b / N) is odd; a run starts with the usual
+//                      ^C, ^\ and ^Z and no such mapping
 //   anything else      a byte of the terminal's input; a marker not
 //                      followed by a byte of its range is such a byte too
 // Bytes between markers arrive together (one read, one timestamp).
@@ -199,6 +201,11 @@ const KnownKey KEYS[] = {
     KEY("\x1b[32;5u", 0, 3),    // Ctrl+Space, the NUL key
     KEY("\x1b[99u", 'c'),
     KEY("\x1b[8364;5u"),        // Ctrl+Euro sign: code page 437 has none
+    KEY("\x1b[106;5u", 10),     // Ctrl-J: a LF, never Enter
+    KEY("\n", 10),              // Ctrl-J, or Enter where the terminal maps its CR to LF
+    KEY("\x1bOM", 13),          // the keypad's Enter, application mode
+    KEY("\x1bOp", '0'),         // the keypad's 0, application mode
+    KEY("\x1bOj", '*'),
     // Ctrl with the keys whose bytes stty may name: signals where named.
     TYPED("\x1b[99;5u", 3, 3),       // Ctrl-C
     TYPED("\x1b[92;5u", 28, 28),     // Ctrl+Backslash
@@ -302,9 +309,15 @@ struct Run {
 
     Run() { set_signal_chars(SIGNAL_SETS[0]); }
 
+    bool enter_from_line_feed = false;
+
     void set_signal_chars(const SignalChars& s) {
         signal_chars = s;
         decoder.set_signal_chars(s.chars[0], s.chars[1], s.chars[2]);
+    }
+    void set_enter_from_line_feed(bool on) {
+        enter_from_line_feed = on;
+        decoder.set_enter_from_line_feed(on);
     }
 
     // The signal keys the decoder noted, as the host takes them after
@@ -463,6 +476,7 @@ struct Run {
                 break;
             }
         }
+        if (enter_from_line_feed && key.length == 1 && key.bytes[0] == '\n') want = {13};
         known(key.bytes, key.length, want, want_signals, pause_ms, key.length, false);
     }
 
@@ -493,6 +507,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run.known_answer(a, long_pause, (arg / ANSWER_COUNT) % (a.length + 1));
         } else if (b == 0xFB && has_arg && arg < 0xC0) {
             run.set_signal_chars(SIGNAL_SETS[arg % SIGNAL_SET_COUNT]);
+            run.set_enter_from_line_feed((arg / SIGNAL_SET_COUNT) & 1);
         } else {
             run.feed(b);
             ++i;

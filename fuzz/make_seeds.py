@@ -4,7 +4,7 @@
 Markers (see keys_fuzz.cpp and viewer_fuzz.cpp): 0xFE n is a pause of n ms
 (n <= 200), 0xFD k a known-key check (keys) or a resize (viewer); for the
 keys, 0xFC k a known answer to the kitty keyboard protocol's query and
-0xFB k a set of signal characters; the viewer's first byte picks the
+0xFB k the terminal's modes (signal characters, Enter as LF); the viewer's first byte picks the
 window size (0: 80x25, 9: 100x30, 12: 132x43, 15: 50x10).
 """
 import os
@@ -30,8 +30,8 @@ def known_answer(k, split=0):
     return bytes([0xFC, k + ANSWER_COUNT * split])
 
 
-def signal_chars(k):
-    return bytes([0xFB, k])
+def modes(signal_set, enter_as_line_feed=False):
+    return bytes([0xFB, signal_set + SIGNAL_SET_COUNT * enter_as_line_feed])
 
 
 def gap(ms):
@@ -94,11 +94,11 @@ keys_seeds = {
     "known_all": b"".join(b"x" + E + b"[" + known_key(k) for k in range(KEY_COUNT)),
     # Every known key under each set of signal characters: the protocol's
     # Ctrl-C, Ctrl-\\ and Ctrl-Z are signals only where named.
-    "known_all_signal_sets": b"".join(signal_chars(s) + b"".join(E + known_key(k) for k in range(KEY_COUNT))
-                                      for s in range(SIGNAL_SET_COUNT)),
-    "signal_keys": E + b"[99;5u" + E + b"[92;5u" + E + b"[122;5u" + b"\x03\x1c\x1a" + signal_chars(1)
-                   + E + b"[99;5u" + E + b"[92;5u" + signal_chars(2) + E + b"[120;5u" + E + b"[99;5u"
-                   + signal_chars(4) + E + b"[127;3u" + b"\x7f",
+    "known_all_modes": b"".join(modes(s, lf) + b"".join(E + known_key(k) for k in range(KEY_COUNT))
+                                for s in range(SIGNAL_SET_COUNT) for lf in (False, True)),
+    "signal_keys": E + b"[99;5u" + E + b"[92;5u" + E + b"[122;5u" + b"\x03\x1c\x1a" + modes(1)
+                   + E + b"[99;5u" + E + b"[92;5u" + modes(2) + E + b"[120;5u" + E + b"[99;5u"
+                   + modes(4) + E + b"[127;3u" + b"\x7f",
     # Each answer after a stray one that came before the query, whole and
     # cut after its first bytes.
     "known_answers": b"".join(E + b"[?1u" + E + b"[?62c" + known_answer(k, split)
