@@ -222,7 +222,7 @@ static_assert(KEY_COUNT <= 0xC0, "a 0xFD marker's argument reaches every key");
 
 // The answers to the query (KeyProtocol::QUERY: the flags, then device
 // attributes), with what they leave the answer as and the codes of the
-// keys among them.
+// keys among them. New answers go at the end: the seeds pick them by place.
 struct KnownAnswer {
     const char* bytes;
     std::size_t length;
