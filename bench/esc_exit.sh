@@ -15,6 +15,8 @@ cd "$root"
 
 tools/need-packages.sh kitty xterm xvfb xdotool less python3 cmake g++ make
 
+source "$root/tests/support/checks.sh"
+
 build=${1:-build-bench}
 runs=${2:-15}
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -25,35 +27,29 @@ prog=$(cd "$build" && pwd)/viewer/quillabentrox-doc
 manual=$(sed -n 's/^QDOC_MANUAL:[A-Z]*=//p' "$build/CMakeCache.txt")
 work=$(mktemp -d)
 
-display=:$((100 + $$ % 800))
-Xvfb "$display" -noreset -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
-pids=($!)
-trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do
-  xdotool getmouselocation >/dev/null 2>&1 && break
-  sleep 0.1
-done
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work" "$build_log"' EXIT
+start_xvfb "$work"
+pids+=("$xvfb_pid")
 
 echo "PS1='$ '" >"$work/bashrc"
 shell=(bash --noprofile --rcfile "$work/bashrc" -i)
 # Starts a terminal running the shell; its window, once it has one.
-open_terminal() {  # name command...
-  local name=$1 window= _
+window=
+has_window() { window=$(xdotool search --pid "$1" --onlyvisible 2>/dev/null | tail -1) && [ -n "$window" ]; }
+open_terminal() {  # name command...: sets window
+  local name=$1
   shift
   "$@" >"$work/$name.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do
-    window=$(xdotool search --pid "${pids[-1]}" --onlyvisible 2>/dev/null | tail -1) && [ -n "$window" ] && break
-    sleep 0.1
-  done
-  echo "$window"
+  waits_for "the $name window" has_window "${pids[-1]}" || { echo "no $name window" >&2; exit 1; }
 }
 
 # One press: the command typed, time to start, the key pressed; the
 # milliseconds from the press to the program's end.
+lines_over() { (($(wc -l <"$1") > $2)); }
 press() {  # window times-file key command
-  local window=$1 times=$2 key=$3 command=$4 before after start _
+  local window=$1 times=$2 key=$3 command=$4 before start
   xdotool windowfocus "$window" 2>/dev/null || true
   before=$(wc -l <"$times")
   xdotool type --delay 2 "$command; echo \$EPOCHREALTIME >>$times"
@@ -61,18 +57,16 @@ press() {  # window times-file key command
   sleep 0.8
   start=$(date +%s.%N)
   xdotool key "$key"
-  for _ in $(seq 500); do
-    after=$(wc -l <"$times")
-    ((after > before)) && break
-    sleep 0.01
-  done
+  WAIT_SECONDS=5 WAIT_STEP=0.01 waits_for "the end" lines_over "$times" "$before" || true
   python3 -c "import sys; print(round((float(sys.argv[1]) - float(sys.argv[2])) * 1000, 1))" \
     "$(tail -1 "$times")" "$start"
 }
 
-kitty_window=$(open_terminal kitty kitty --config NONE -o remember_window_size=no \
-  -o initial_window_width=80c -o initial_window_height=25c "${shell[@]}")
-xterm_window=$(open_terminal xterm xterm -geometry 80x25 -e "${shell[@]}")
+open_terminal kitty kitty --config NONE -o remember_window_size=no \
+  -o initial_window_width=80c -o initial_window_height=25c "${shell[@]}"
+kitty_window=$window
+open_terminal xterm xterm -geometry 80x25 -e "${shell[@]}"
+xterm_window=$window
 sleep 1
 
 variants=("reader, kitty keyboard protocol|Escape|$prog"

@@ -19,8 +19,8 @@ namespace {
 
 // The main loop's part after a move: whole window, cursor parked.
 void park() {
-    con_window(1, 1, 80, 25);
-    con_goto(1, 25);
+    con_window(1, 1, SCREEN_WIDTH, SCREEN_HEIGHT);
+    con_goto(1, KEY_HELP_ROW);
 }
 
 // The reader's screen at a given top row, drawn by its own functions into
@@ -38,14 +38,14 @@ console::Screen& reader_screen(int top) {
     return screen;
 }
 
-// The 80x25 terminal the frames go to: the renderer, which knows what it
+// The terminal of the frame's size the frames go to: the renderer, which knows what it
 // shows, and the bytes of the last frame, their buffer kept between frames
 // as the reader keeps it.
 struct Terminal {
     console::Renderer renderer;
     std::string out;
     Terminal() {
-        renderer.set_size(80, 25);
+        renderer.set_size(SCREEN_WIDTH, SCREEN_HEIGHT);
         out.reserve(8192);
     }
     void show(console::Screen& screen) {

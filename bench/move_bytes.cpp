@@ -1,5 +1,5 @@
 // Bytes on the wire per one-row move: runs the reader over the console
-// model with a renderer at 80x25, steps down through the whole manual and
+// model with a renderer at the frame's size, steps down through the whole manual and
 // back up, and prints the median and worst cost of a move beside the
 // bound (the new row's text plus 24 bytes).
 #include <algorithm>

@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 tools/need-packages.sh emscripten chromium-headless-shell python3 cmake g++ make
 web=${1:-build-web}
 unix=${2:-build}
-emcmake cmake -S . -B "$web" >/dev/null
-cmake --build "$web" -j "$(nproc)" >/dev/null
+cmake --preset web -B "$web" >/dev/null
+cmake --build "$web" -j2 >/dev/null
 cmake -S . -B "$unix" >/dev/null
-cmake --build "$unix" -j "$(nproc)" --target web_model_frames >/dev/null
+cmake --build "$unix" -j2 --target web_model_frames >/dev/null
 python3 bench/web_page.py "$web/viewer/index.html" "$unix/tests/web/web_model_frames" "${3:-20}"

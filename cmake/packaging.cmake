@@ -46,9 +46,25 @@ function(qdoc_gzip in out)
   set(qdoc_gzipped ${qdoc_gzipped} ${out} PARENT_SCOPE)
 endfunction()
 
-set(qdoc_page ${PROJECT_SOURCE_DIR}/man/quillabentrox-doc.1)
+# The version, for tools/release.sh to name the files it makes.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/version CONTENT "${QDOC_VERSION}\n")
+
+# The manual page as installed names this build's version in its header
+# (the source's names none, so that it is written only in CMakeLists.txt).
+# The page's install has no terminal program, so no terminal's page.
 set(qdoc_out ${PROJECT_BINARY_DIR}/packaging)
-if(QDOC_GZIP)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/quillabentrox-doc.1)
+file(READ ${PROJECT_SOURCE_DIR}/man/quillabentrox-doc.1 qdoc_man)
+string(REGEX REPLACE "^(\\.TH [^\n]* )\"quillabentrox-doc\"" "\\1\"quillabentrox-doc ${QDOC_VERSION}\""
+       qdoc_man "${qdoc_man}")
+string(FIND "${qdoc_man}" "\"quillabentrox-doc ${QDOC_VERSION}\"" qdoc_at)
+if(qdoc_at LESS 0)
+  message(FATAL_ERROR "man/quillabentrox-doc.1 does not start with .TH ... \"quillabentrox-doc\"")
+endif()
+set(qdoc_page ${qdoc_out}/quillabentrox-doc.1)
+file(CONFIGURE OUTPUT ${qdoc_page} CONTENT "${qdoc_man}" @ONLY)
+if(QDOC_HOST STREQUAL web)
+elseif(QDOC_GZIP)
   qdoc_gzip(${qdoc_page} ${qdoc_out}/quillabentrox-doc.1.gz)
   install(FILES ${qdoc_out}/quillabentrox-doc.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 else()  # man reads a plain page as well
@@ -121,7 +137,7 @@ install(FILES ${qdoc_out}/lintian-overrides
 add_custom_target(qdoc_gzipped ALL DEPENDS ${qdoc_gzipped})
 
 set(CPACK_PACKAGE_NAME quillabentrox-doc)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${QDOC_VERSION})
 set(CPACK_PACKAGE_VENDOR "Brightfield Learning Software")
 set(CPACK_PACKAGE_CONTACT "${QDOC_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal reader for the Quillabentrox V3.6 user manual")
@@ -136,12 +152,13 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_contents.cmake)
 set(CPACK_QDOC_BUILD_DIR ${PROJECT_BINARY_DIR})
-# The archive: quillabentrox-doc-<version>-<system>-<processor>.tar.gz, one
-# top directory holding bin/ and share/ as under a prefix.
+# The archive: quillabentrox-doc-<version>-<system>-<processor>.tar.gz (as
+# quillabentrox-doc-<version>-linux-x86_64.tar.gz), one top directory
+# holding bin/ and share/ as under a prefix.
 set(CPACK_GENERATOR TGZ)
-set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+string(TOLOWER ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR} CPACK_SYSTEM_NAME)
 set(CPACK_DEBIAN_PACKAGE_NAME quillabentrox-doc)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quillabentrox-doc_3.6.0_<arch>.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quillabentrox-doc_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QDOC_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -9,21 +9,22 @@
 namespace console {
 namespace {
 
-// Scan codes by modifier. 0: DOS has none.
+// Scan codes by modifier. 0: DOS has none. The function keys' codes go up
+// by one from F1's; F11 and F12, added later, lie apart.
 struct ScanCodes {
     std::uint8_t plain, shift, ctrl, alt;
 };
 constexpr ScanCodes EXTENDED[] = {
-    /* up */ {SCAN_UP, SCAN_UP, 141, 152},
-    /* down */ {SCAN_DOWN, SCAN_DOWN, 145, 160},
-    /* right */ {SCAN_RIGHT, SCAN_RIGHT, 116, 157},
-    /* left */ {SCAN_LEFT, SCAN_LEFT, 115, 155},
-    /* home */ {SCAN_HOME, SCAN_HOME, 119, 151},
-    /* end */ {SCAN_END, SCAN_END, 117, 159},
-    /* pgup */ {SCAN_PGUP, SCAN_PGUP, 132, 153},
-    /* pgdn */ {SCAN_PGDN, SCAN_PGDN, 118, 161},
-    /* ins */ {SCAN_INS, SCAN_INS, 146, 162},
-    /* del */ {SCAN_DEL, SCAN_DEL, 147, 163},
+    /* up */ {SCAN_UP, SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},
+    /* down */ {SCAN_DOWN, SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
+    /* right */ {SCAN_RIGHT, SCAN_RIGHT, SCAN_CTRL_RIGHT, SCAN_ALT_RIGHT},
+    /* left */ {SCAN_LEFT, SCAN_LEFT, SCAN_CTRL_LEFT, SCAN_ALT_LEFT},
+    /* home */ {SCAN_HOME, SCAN_HOME, SCAN_CTRL_HOME, SCAN_ALT_HOME},
+    /* end */ {SCAN_END, SCAN_END, SCAN_CTRL_END, SCAN_ALT_END},
+    /* pgup */ {SCAN_PGUP, SCAN_PGUP, SCAN_CTRL_PGUP, SCAN_ALT_PGUP},
+    /* pgdn */ {SCAN_PGDN, SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_PGDN},
+    /* ins */ {SCAN_INS, SCAN_INS, SCAN_CTRL_INS, SCAN_ALT_INS},
+    /* del */ {SCAN_DEL, SCAN_DEL, SCAN_CTRL_DEL, SCAN_ALT_DEL},
     /* f1 */ {59, 84, 94, 104},
     /* f2 */ {60, 85, 95, 105},
     /* f3 */ {61, 86, 96, 106},

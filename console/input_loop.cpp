@@ -68,8 +68,13 @@ void InputLoop::poll_input(CodeQueue& queue) {
     io_.service();
     // What is waiting is read before the quiet time is judged: a reader
     // that was busy for longer than it has not seen a quiet input. Reads
-    // stop at a key's end, so a key's bytes may take several.
+    // stop at a key's end, so a key's bytes may take several. The look is
+    // for the next key's code only: a whole key that gives none (a
+    // character DOS has no code for, an answer) ends it, and what comes
+    // after stays unread, as typed behind the key that ends the reader it
+    // is the next program's.
     while (!ended_ && queue.empty() && read(0, queue)) {
+        if (decoder_ && decoder_->pending_bytes() == 0) break;
     }
     deliver(queue);
 }

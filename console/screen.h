@@ -7,18 +7,34 @@
 
 namespace console {
 
+// The one place the screen's size is set: the viewer's layout, the
+// renderers and the tests' harnesses all take it from here.
 constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_ROWS = 25;
+static_assert(SCREEN_ROWS < 32, "changed_rows() keeps a row a bit of 32");
 
 // Colour of a cell: 0..15, or the terminal's own default colour.
 constexpr std::uint8_t DEFAULT_COLOUR = 0xFF;
 
+#if QDOC_VIDEO_CELLS
+// On a PC's text screen (DOS) a cell is video memory's own word: the
+// character, then the attribute byte (background * 16 + foreground), the
+// default colours being those of the attribute found at start
+// (Screen::set_normal). A frame then compares and copies the model's rows
+// with video memory as they are.
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    bool operator==(const Cell&) const = default;
+};
+#else
 struct Cell {
     std::uint8_t ch = ' ';
     std::uint8_t fg = DEFAULT_COLOUR;
     std::uint8_t bg = DEFAULT_COLOUR;
     bool operator==(const Cell&) const = default;
 };
+#endif
 
 // What a cell's character looks like on a screen: printable ASCII as it
 // is, anything else as '?', so no byte of the model can form a
@@ -71,6 +87,10 @@ public:
     void delete_row();
     void set_fg(int colour);
     void set_bg(int colour);
+#if QDOC_VIDEO_CELLS
+    // The attribute the default colours stand for; its blink bit is not taken.
+    void set_normal(std::uint8_t attribute);
+#endif
 
     // Screen-absolute, 1-based.
     const Cell& at(int col, int row) const { return cells_[row - 1][col - 1]; }
@@ -101,7 +121,15 @@ public:
     void take_changed_rows() { changed_rows_ = 0; }
 
 private:
-    Cell blank() const { return Cell{' ', fg_, bg_}; }
+#if QDOC_VIDEO_CELLS
+    Cell pen(std::uint8_t ch) const { return Cell{ch, attr_}; }
+    void colours_changed();
+#else
+    Cell pen(std::uint8_t ch) const { return Cell{ch, fg_, bg_}; }
+    void colours_changed() {}
+#endif
+    // A cell written now: ch in the current colours.
+    Cell blank() const { return pen(' '); }
     void shift_rows(int top, int bottom, int count);
     bool note_shift(int top, int bottom, int count);
     void line_feed();
@@ -113,6 +141,9 @@ private:
     int win_left_ = 1, win_top_ = 1, win_right_ = SCREEN_COLS, win_bottom_ = SCREEN_ROWS;
     int cur_col_ = 1, cur_row_ = 1;  // relative to the window
     std::uint8_t fg_ = DEFAULT_COLOUR, bg_ = DEFAULT_COLOUR;
+#if QDOC_VIDEO_CELLS
+    std::uint8_t normal_ = 0x07, attr_ = 0x07;  // the attribute fg_ and bg_ make
+#endif
     std::array<RowShift, MAX_SHIFTS> shifts_;
     int shift_count_ = 0;
     bool shifts_lost_ = false;

@@ -18,8 +18,8 @@
 namespace fuzz_checks {
 namespace {
 
-// The bars as the viewer writes them: 79 characters each, black on light
-// grey; column 80 is never written.
+// The bars as the viewer writes them, in BAR_FG on BAR_BG: the last column
+// is never written.
 const std::string TITLE = TITLE_TEXT;
 const std::string HELP = KEY_HELP_TEXT;
 
@@ -27,15 +27,15 @@ std::string describe(const console::Cell& c) {
     return std::string("'") + console::shown_char(c.ch) + "' fg " + std::to_string(c.fg) + " bg " + std::to_string(c.bg);
 }
 
-// Each row's characters as the frame shows them, 80 wide: index 0 the
+// Each row's characters as the frame shows them, the frame's width: index 0 the
 // title bar, 1.. the text rows for the manual's rows, last the help bar.
 const std::vector<std::string>& frame_rows() {
     static const std::vector<std::string> rows = [] {
         std::vector<std::string> r;
         r.push_back(TITLE);
-        for (const std::string& line : test_support::manual_rows()) r.push_back("   " + line);
+        for (const std::string& line : test_support::manual_rows()) r.push_back(std::string(TEXT_COLUMN - 1, ' ') + line);
         r.push_back(HELP);
-        for (std::string& s : r) s.resize(80, ' ');
+        for (std::string& s : r) s.resize(SCREEN_WIDTH, ' ');
         return r;
     }();
     return rows;
@@ -47,8 +47,8 @@ bool same_cells(const console::Cell* a, const console::Cell* b, int n) {
     return std::memcmp(a, b, sizeof(console::Cell) * static_cast<std::size_t>(n)) == 0;
 }
 
-// The same rows as cells: the bars black on light grey with column 80 in
-// the normal colours, the text rows light grey on black.
+// The same rows as cells: the bars in their colours with the last column
+// in the normal colours, the text rows in the text colours.
 using Row = std::array<console::Cell, console::SCREEN_COLS>;
 const std::vector<Row>& frame_cells() {
     static const std::vector<Row> cells = [] {
@@ -58,8 +58,8 @@ const std::vector<Row>& frame_cells() {
             const bool bar = i == 0 || i == rows.size() - 1;
             for (int c = 0; c < console::SCREEN_COLS; ++c) {
                 const auto ch = static_cast<std::uint8_t>(rows[i][static_cast<std::size_t>(c)]);
-                out[i][static_cast<std::size_t>(c)] = bar ? (c == 79 ? console::Cell{} : console::Cell{ch, 0, 7})
-                                                          : console::Cell{ch, 7, 0};
+                out[i][static_cast<std::size_t>(c)] = bar ? (c == SCREEN_WIDTH - 1 ? console::Cell{} : console::Cell{ch, BAR_FG, BAR_BG})
+                                                          : console::Cell{ch, TEXT_FG, TEXT_BG};
             }
         }
         return out;
@@ -68,35 +68,37 @@ const std::vector<Row>& frame_cells() {
 }
 
 // The frame as a fresh repaint at top would leave it: the bars, and the
-// text rows with the manual's lines from column 4 in light grey on black.
-// Columns 1 to 3 of a text row are blank, in the first clear's default
-// colours or, once a row move has opened the row, in light grey on black.
+// text rows with the manual's lines from TEXT_COLUMN in the text colours.
+// The margin of a text row is blank, in the first clear's default colours
+// or, once a row move has opened the row, in the text colours.
 void check_fresh_frame(const console::Screen& s, int top) {
     const auto& rows = frame_rows();
     const auto& cells = frame_cells();
-    for (int r = 1; r <= 25; ++r) {
-        const bool bar = r == 1 || r == 25;
-        const std::string& want = r == 1 ? rows.front() : r == 25 ? rows.back() : rows[static_cast<std::size_t>(top + r - 1)];
+    for (int r = 1; r <= SCREEN_HEIGHT; ++r) {
+        const bool bar = r == TITLE_ROW || r == KEY_HELP_ROW;
+        const std::string& want = r == TITLE_ROW ? rows.front() : r == KEY_HELP_ROW ? rows.back() : rows[static_cast<std::size_t>(top + r - 1)];
         // The common case at a glance: the row as expected, with its
         // margin in either of its two colourings.
-        const Row& expect_row = cells[r == 1 ? 0 : r == 25 ? cells.size() - 1 : static_cast<std::size_t>(top + r - 1)];
+        const Row& expect_row = cells[r == TITLE_ROW ? 0 : r == KEY_HELP_ROW ? cells.size() - 1 : static_cast<std::size_t>(top + r - 1)];
         const console::Cell* got = &s.at(1, r);
         const auto margin_ok = [&](int c) {
             return got[c] == expect_row[static_cast<std::size_t>(c)] || (!bar && got[c] == console::Cell{});
         };
-        if (margin_ok(0) && margin_ok(1) && margin_ok(2) && same_cells(got + 3, expect_row.data() + 3, 77))
-            continue;
-        for (int c = 1; c <= 80; ++c) {
+        const int margin = TEXT_COLUMN - 1;
+        bool ok_margin = true;
+        for (int c = 0; c < margin; ++c) ok_margin = ok_margin && margin_ok(c);
+        if (ok_margin && same_cells(got + margin, expect_row.data() + margin, SCREEN_WIDTH - margin)) continue;
+        for (int c = 1; c <= SCREEN_WIDTH; ++c) {
             const console::Cell& cell = s.at(c, r);
-            console::Cell expect{static_cast<std::uint8_t>(want[static_cast<std::size_t>(c - 1)]), 7, 0};
-            if (bar) expect = c == 80 ? console::Cell{} : console::Cell{expect.ch, 0, 7};
-            const bool ok = cell == expect || (!bar && c <= 3 && cell == console::Cell{});
+            console::Cell expect{static_cast<std::uint8_t>(want[static_cast<std::size_t>(c - 1)]), TEXT_FG, TEXT_BG};
+            if (bar) expect = c == SCREEN_WIDTH ? console::Cell{} : console::Cell{expect.ch, BAR_FG, BAR_BG};
+            const bool ok = cell == expect || (!bar && c < TEXT_COLUMN && cell == console::Cell{});
             if (!ok)
                 fail("model cell (" + std::to_string(c) + "," + std::to_string(r) + ") at top " + std::to_string(top) +
                      ": " + describe(cell) + ", want " + describe(expect));
         }
     }
-    CHECK(s.cursor_col() == 1 && s.cursor_row() == 25);
+    CHECK(s.cursor_col() == 1 && s.cursor_row() == KEY_HELP_ROW);
 }
 
 // The notice names the window's size as it is now.
@@ -123,16 +125,17 @@ void check_between_keys(const console::Screen& screen) {
 }
 
 void check_left(const console::Screen& screen) {
-    const bool up_last = key_code == ESC_CODE && ext_code == SCAN_UP && screen.win_top() == 1 && screen.win_bottom() == 24;
+    const bool up_last = key_code == ESC_CODE && ext_code == SCAN_UP && screen.win_top() == 1 && screen.win_bottom() == LAST_TEXT_ROW;
     if (up_last) {
-        for (int c = 1; c <= 80; ++c) {
-            console::Cell want = c == 80 ? console::Cell{} : console::Cell{static_cast<std::uint8_t>(HELP[c - 1]), 0, 7};
-            if (!(screen.at(c, 25) == want)) fail("Esc with Up behind it, but row 25 is not the key-help bar");
+        for (int c = 1; c <= SCREEN_WIDTH; ++c) {
+            console::Cell want = c == SCREEN_WIDTH ? console::Cell{}
+                                                   : console::Cell{static_cast<std::uint8_t>(HELP[c - 1]), BAR_FG, BAR_BG};
+            if (!(screen.at(c, KEY_HELP_ROW) == want)) fail("Esc with Up behind it, but the last row is not the key-help bar");
         }
     }
-    for (int r = 1; r <= (up_last ? 24 : 25); ++r)
-        for (int c = 1; c <= 80; ++c)
-            if (!(screen.at(c, r) == console::Cell{' ', 7, 0}))
+    for (int r = 1; r <= (up_last ? LAST_TEXT_ROW : SCREEN_HEIGHT); ++r)
+        for (int c = 1; c <= SCREEN_WIDTH; ++c)
+            if (!(screen.at(c, r) == console::Cell{' ', TEXT_FG, TEXT_BG}))
                 fail("the screen is not blank after the viewer left: cell (" + std::to_string(c) + "," +
                      std::to_string(r) + ") " + describe(screen.at(c, r)) + ", window rows " +
                      std::to_string(screen.win_top()) + ".." + std::to_string(screen.win_bottom()) +

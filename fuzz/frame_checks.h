@@ -9,14 +9,15 @@
 namespace fuzz_checks {
 
 // Between two key dispatches: 1 <= top_row <= last_top, last_top the
-// manual's rows less 23, the text area showing top_row, and the model the
-// frame painted fresh from manual.txt at top_row with the cursor parked
-// at (1,25).
+// manual's rows less a text area, the text area showing top_row, and the
+// model the frame painted fresh from manual.txt at top_row with the cursor
+// parked on the key-help row.
 void check_between_keys(const console::Screen& screen);
 
-// After the viewer has left: the model is blank in the text colours (rows
-// 1..24 only when Esc was read with Up behind it, which leaves the window
-// at rows 1..24 and the key-help bar on row 25).
+// After the viewer has left: the model is blank in the text colours (down
+// to the last text row only when Esc was read with Up behind it, which
+// leaves the window over the bar and the text area, and the key-help bar
+// below it).
 void check_left(const console::Screen& screen);
 
 // After a frame: the terminal shows exactly the model (cursor included

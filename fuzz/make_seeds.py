@@ -2,14 +2,36 @@
 """Writes the seed corpora, fuzz/corpus/keys/ and fuzz/corpus/viewer/.
 
 Markers (see keys_fuzz.cpp and viewer_fuzz.cpp): 0xFE n is a pause of n ms
-(n <= 200), 0xFD k a known-key check (keys) or a resize (viewer); the
-viewer's first byte picks the window size (0: 80x25, 9: 100x30, 12: 132x43,
-15: 50x10).
+(n <= 200), 0xFD k a known-key check (keys) or a resize (viewer); for the
+keys, 0xFC k a known answer to the kitty keyboard protocol's query and
+0xFB k the terminal's modes (signal characters, Enter as LF); the viewer's first byte picks the
+window size (0: 80x25, 9: 100x30, 12: 132x43, 15: 50x10).
 """
 import os
+import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 E = b"\x1b"
+
+# How many known keys and answers keys_fuzz.cpp's tables hold, so that the
+# seeds that check them all follow the tables.
+with open(os.path.join(HERE, "keys_fuzz.cpp")) as f:
+    KEYS_FUZZ = f.read()
+KEY_COUNT = len(re.findall(r"^\s+(?:KEY|TYPED)\(", KEYS_FUZZ, re.M))
+ANSWER_COUNT = len(re.findall(r"^\s+ANSWER\(", KEYS_FUZZ, re.M))
+SIGNAL_SET_COUNT = 5  # keys_fuzz.cpp's SIGNAL_SETS
+
+
+def known_key(k):
+    return bytes([0xFD, k])
+
+
+def known_answer(k, split=0):
+    return bytes([0xFC, k + ANSWER_COUNT * split])
+
+
+def modes(signal_set, enter_as_line_feed=False):
+    return bytes([0xFB, signal_set + SIGNAL_SET_COUNT * enter_as_line_feed])
 
 
 def gap(ms):
@@ -69,7 +91,27 @@ keys_seeds = {
     # Known keys after garbage: 0xFD k picks key k of keys_fuzz.cpp's table.
     "known_after_garbage": E + b"[1;" + bytes([0xFD, 0]) + E + bytes([0xFD, 7]) + b"\xc3" + bytes([0xFD, 19])
                            + E + b"[[" + bytes([0xFD, 45]) + E + E + bytes([0xFD, 33]) + E + b"[?1;2" + bytes([0xFD, 6]),
-    "known_all": b"".join(b"x" + E + b"[" + bytes([0xFD, k]) for k in range(46)),
+    "known_all": b"".join(b"x" + E + b"[" + known_key(k) for k in range(KEY_COUNT)),
+    # Every known key under each set of signal characters: the protocol's
+    # Ctrl-C, Ctrl-\\ and Ctrl-Z are signals only where named.
+    "known_all_modes": b"".join(modes(s, lf) + b"".join(E + known_key(k) for k in range(KEY_COUNT))
+                                for s in range(SIGNAL_SET_COUNT) for lf in (False, True)),
+    "signal_keys": E + b"[99;5u" + E + b"[92;5u" + E + b"[122;5u" + b"\x03\x1c\x1a" + modes(1)
+                   + E + b"[99;5u" + E + b"[92;5u" + modes(2) + E + b"[120;5u" + E + b"[99;5u"
+                   + modes(4) + E + b"[127;3u" + b"\x7f",
+    # Each answer after a stray one that came before the query, whole and
+    # cut after its first bytes.
+    "known_answers": b"".join(E + b"[?1u" + E + b"[?62c" + known_answer(k, split)
+                              for split in range(3) for k in range(ANSWER_COUNT)),
+    "early_esc_then_answers": E + E + b"[?0u" + E + b"[?62;22c" + gap(60) + E + E + b"[?62c" + gap(60)
+                              + E + gap(20) + E + b"[?0u" + E + b"[?1;2c",
+    # CSI u forms that are no key: none or too many parameters, a
+    # surrogate, past Unicode, past the keypad.
+    "kitty_no_keys": E + b"[u" + E + b"[1;2;3u" + E + b"[55296u" + E + b"[1114112u" + E + b"[57428u" + E + b"[0u",
+    # Answers with more parameters than a key has, as flags and as device
+    # attributes, after the query's flags (ANSWERS[12] of keys_fuzz.cpp).
+    "answers_overflow": known_answer(12) + E + b"[?1;2;3;4;5u" + E + b"[?62;1;2;6;7;8;9;15;18;21;22c" + E + b"[?0;1;2;3;4;5;6;7c"
+                        + E + b"[1;2;3;4;5u" + E + b"[99;5;1;1;1u",
 }
 
 V80, V100, V132, VSMALL = b"\x00", b"\x09", b"\x0c", b"\x0f"

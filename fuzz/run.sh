@@ -35,8 +35,10 @@ for target in keys_fuzz viewer_fuzz; do
   cp -R "$src/fuzz/corpus/$corpus_name/." "$work/corpus/"
   log="$findings/$target.log"
   echo "== $target: ${seconds}s on $(ls "$work/corpus" | wc -l) seeds, $workers worker(s)"
+  # The dictionary: the forms terminals send, whole, for the mutations to
+  # splice in (the kitty keyboard protocol's keys and answers among them).
   if (cd "$work" && "$build/fuzz/$target" -fork="$workers" -ignore_timeouts=0 -ignore_ooms=0 -max_len=4096 -timeout=25 -rss_limit_mb=2048 \
-        -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" \
+        -dict="$src/fuzz/terminal.dict" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" \
         corpus >"$log" 2>&1); then
     # The last progress line: executions so far, coverage, the rate.
     grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true

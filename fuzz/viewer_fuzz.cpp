@@ -4,7 +4,7 @@
 // is fed to libvterm, an independent emulator.
 //
 // Input format (every byte string is valid):
-//   first byte         the window's size, SIZES[b % 16] (80x25 mostly)
+//   first byte         the window's size, SIZES[b % 16] (the frame's mostly)
 //   0xFE b, b <= 200   a pause of b ms before the next input
 //   0xFD b, b < 0xC0   the window is resized to SIZES[b % 16] (SIGWINCH)
 //   anything else      a byte of the terminal's input; a 0xFE or 0xFD not
@@ -19,13 +19,13 @@
 //
 // Checks (abort on any broken one), whenever the viewer asks for input
 // (every wait and poll: between two key dispatches):
-//   - 1 <= top_row <= last_top, last_top the manual's rows less 23 (556),
-//     and the text area shows top_row (drawn_top == top_row);
+//   - 1 <= top_row <= last_top, last_top the manual's rows less a text
+//     area, and the text area shows top_row (drawn_top == top_row);
 //   - the model is the frame painted fresh from manual.txt at top_row,
-//     colours included, with the cursor parked at (1,25);
+//     colours included, with the cursor parked on the key-help row;
 //   - after every frame, libvterm shows exactly the model, cursor
-//     included, and blanks outside the frame (when the window holds
-//     80x25; otherwise the too-small notice is on the screen);
+//     included, and blanks outside the frame (when the window holds the
+//     frame; otherwise the too-small notice is on the screen);
 // and at the end of a session: the model is blank, libvterm shows it, and
 // after the hand-back bytes the cursor is where the viewer left it.
 #include <cstdint>
@@ -51,9 +51,11 @@ namespace {
 struct Size {
     int cols, rows;
 };
+constexpr int W = console::SCREEN_COLS, H = console::SCREEN_ROWS;
+constexpr Size FRAME{W, H};
 constexpr Size SIZES[16] = {
-    {80, 25}, {80, 25}, {80, 25}, {80, 25}, {80, 25}, {80, 25}, {80, 25}, {80, 25},
-    {80, 25}, {100, 30}, {81, 25}, {80, 26}, {132, 43}, {79, 25}, {80, 24}, {50, 10},
+    FRAME, FRAME, FRAME, FRAME, FRAME, FRAME, FRAME, FRAME,
+    FRAME, {W + 20, H + 5}, {W + 1, H}, {W, H + 1}, {132, 43}, {W - 1, H}, {W, H - 1}, {50, 10},
 };
 
 constexpr int MAX_CODES = 4000;     // codes handed to the viewer per input
@@ -63,7 +65,7 @@ constexpr std::size_t READ_BYTES = 4096;  // the host's read size
 struct Event {
     int gap_ms = 0;  // quiet time before it
     bool resize = false;
-    Size size{80, 25};
+    Size size = FRAME;
     std::vector<std::uint8_t> bytes;  // one read
 };
 
@@ -197,11 +199,11 @@ private:
     const std::vector<Event>* events_ = nullptr;
     std::size_t next_ = 0;
     int codes_left_ = 0;
-    Size size_{80, 25};
+    Size size_ = FRAME;
     int gap_left_ = 0;
     std::int64_t now_ = 5'000'000;
     console::Renderer renderer_;
-    test_support::VtermScreen term_{80, 25};
+    test_support::VtermScreen term_{W, H};
     std::string bytes_;
 };
 

@@ -8,22 +8,27 @@
 # renders; and that each holds its licence where --version says it is. Prints what lintian and hardening-check say. Exits non-zero on
 # any problem.
 # Usage: tools/check-package.sh [build-dir]   (default: a temporary one)
+#        tools/check-package.sh DEB TGZ VERSION  (packages already made, as by tools/release.sh)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-build=${1:-$tmp/build}
 
 "$repo/tools/need-packages.sh" lintian devscripts man-db groff-base
-packages=$("$repo/tools/package.sh" "$build")
-deb=$(sed -n 1p <<<"$packages")
-tgz=$(sed -n 2p <<<"$packages")
+if [ $# = 3 ]; then
+  deb=$1 tgz=$2 version=$3
+else
+  build=${1:-$tmp/build}
+  packages=$("$repo/tools/package.sh" "$build")
+  deb=$(sed -n 1p <<<"$packages")
+  tgz=$(sed -n 2p <<<"$packages")
+  version=$(cat "$build/static/packaging/version")
+fi
 
 problems=0
 bad() { echo "check-package: $*" >&2; problems=$((problems + 1)); }
 
-version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
-[ -n "$version" ] || bad "no VERSION in project() of CMakeLists.txt"
+[ -n "$version" ] || bad "no version"
 arch=$(dpkg --print-architecture)
 
 # The program, run from where a package put it, leaves at once with 0 at
@@ -121,11 +126,12 @@ for gz in "$tmp/root/usr/share/man/man1/quillabentrox-doc.1.gz" "$doc/changelog.
   [ -f "$gz" ] && gzip_n "$gz" "${gz#"$tmp/root"}"
 done
 
-# The changelog's newest entry is this version's.
+# The changelog's newest entry is this version's (the release's, for a
+# build after or before it: 1.0.0 for 1.0.0+3.g<commit>).
 if [ -f "$doc/changelog.gz" ]; then
   gzip -dc "$doc/changelog.gz" >"$tmp/changelog"
   logged=$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>&1) || true
-  [ "$logged" = "$version" ] || bad "the changelog's newest entry is for '$logged', not $version"
+  [ "$logged" = "${version%%[+~]*}" ] || bad "the changelog's newest entry is for '$logged', not ${version%%[+~]*}"
 fi
 # The copyright file carries LICENSE's notice word for word.
 if [ -f "$doc/copyright" ]; then
@@ -170,7 +176,7 @@ done
 
 ## The release archive
 
-top=quillabentrox-doc-$version-$(uname -s)-$(uname -m)
+top=quillabentrox-doc-$version-$(uname -s | tr A-Z a-z)-$(uname -m)
 [ "$(basename "$tgz")" = "$top.tar.gz" ] || bad "the archive is $(basename "$tgz"), not $top.tar.gz"
 top=$(basename "$tgz" .tar.gz)
 tar -tvzf "$tgz" >"$tmp/archive" || bad "tar cannot list $tgz"

@@ -1,4 +1,5 @@
-// The command line: -h/--help and -V/--version answer and exit;
+// The command line: -h/--help and -V/--version answer and exit (the keys
+// named as the key bar names them, the version the build's);
 // --no-kitty-keys runs the reader with the terminal's legacy keys; a lone
 // -- ends the options; any other argument, or any after --, is an error
 // that exits with 2; none at all runs the reader.
@@ -18,11 +19,11 @@ const char USAGE[] =
     "of at least 80 columns by 25 rows. Run without arguments to read it.\n"
     "\n"
     "Keys:\n"
-    "  Up, Down      one row toward the start or the end\n"
-    "  PgUp, PgDn    23 rows, a screenful\n"
-    "  Home, End     to the start, to the end\n"
-    "  Esc           leave, onto a blank screen\n"
-    "  Ctrl-L        draw the whole screen again\n"
+    "  Up, Down          one row toward the start or the end\n"
+    "  PageUp, PageDown  23 rows, a screenful\n"
+    "  Home, End         to the start, to the end\n"
+    "  Esc               leave, onto a blank screen\n"
+    "  Ctrl-L            draw the whole screen again\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"

@@ -11,11 +11,6 @@ std::int16_t ext_code = 0;
 std::int16_t paint_row = 0;
 std::int16_t paint_doc = 0;
 
-namespace {
-constexpr int BLACK = 0;
-constexpr int LIGHT_GRAY = 7;
-}  // namespace
-
 void viewer_main() {
     last_top = LAST_TOP;
     draw_frame();
@@ -26,15 +21,15 @@ void viewer_main() {
 void draw_frame() {
     con_set_mode(2);
     con_clear();
-    con_set_bg(LIGHT_GRAY);
-    con_set_fg(BLACK);
+    con_set_bg(BAR_BG);
+    con_set_fg(BAR_FG);
     con_write(TITLE_TEXT);
     con_goto(1, KEY_HELP_ROW);
-    // 79 characters: the last cell of row 25 is never written, or the
-    // cursor would wrap below the screen and scroll it.
+    // One short of the row: the last cell of the last row is never
+    // written, or the cursor would wrap below the screen and scroll it.
     con_write(KEY_HELP_TEXT);
-    con_set_bg(BLACK);
-    con_set_fg(LIGHT_GRAY);
+    con_set_bg(TEXT_BG);
+    con_set_fg(TEXT_FG);
 }
 
 void repaint_text_area() {

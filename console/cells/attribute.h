@@ -8,6 +8,8 @@
 
 namespace console {
 
+#if !QDOC_VIDEO_CELLS  // those cells hold the attribute itself
+
 // The model's default colours stand for normal's, the console's colours
 // at start.
 inline std::uint8_t attribute_of(const Cell& cell, std::uint8_t normal) {
@@ -15,5 +17,6 @@ inline std::uint8_t attribute_of(const Cell& cell, std::uint8_t normal) {
     const unsigned bg = cell.bg == DEFAULT_COLOUR ? normal >> 4 : cell.bg & 0x0F;
     return static_cast<std::uint8_t>(bg * 16 + fg);
 }
+#endif
 
 }  // namespace console

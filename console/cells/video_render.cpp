@@ -8,6 +8,7 @@
 
 namespace console {
 
+#if !QDOC_VIDEO_CELLS
 namespace {
 
 // A cell's two colour bytes as one number, read at once.
@@ -29,16 +30,6 @@ int TextVideo::words_of_run(const Cell* cells, int count, unsigned attribute, st
     return n;
 }
 
-void TextVideo::update(int at, int count, const std::uint16_t* cells) {
-    std::uint16_t shown[SCREEN_COLS];
-    read(at, count, shown);
-    int first = 0, last = count - 1;
-    while (first < count && cells[first] == shown[first]) ++first;
-    if (first == count) return;
-    while (cells[last] == shown[last]) --last;
-    write(at + first, last - first + 1, cells + first);
-}
-
 void VideoRenderer::render_row(const Screen& screen, TextVideo& video, int r) {
     std::uint16_t wanted[SCREEN_COLS];
     // The row as video memory should hold it, a run of cells in the same
@@ -54,6 +45,17 @@ void VideoRenderer::render_row(const Screen& screen, TextVideo& video, int r) {
         out += n;
     } while (cell != end);
     video.update((r - 1) * SCREEN_COLS, SCREEN_COLS, wanted);
+}
+#endif
+
+void TextVideo::update(int at, int count, const std::uint16_t* cells) {
+    std::uint16_t shown[SCREEN_COLS];
+    read(at, count, shown);
+    int first = 0, last = count - 1;
+    while (first < count && cells[first] == shown[first]) ++first;
+    if (first == count) return;
+    while (cells[last] == shown[last]) --last;
+    write(at + first, last - first + 1, cells + first);
 }
 
 void VideoRenderer::render(Screen& screen, TextVideo& video) {
@@ -76,8 +78,21 @@ void VideoRenderer::render(Screen& screen, TextVideo& video) {
     const std::uint32_t rows = first_ ? Screen::ALL_ROWS : screen.changed_rows();
     screen.take_changed_rows();
     first_ = false;
-    for (int r = 1; r <= SCREEN_ROWS; ++r)
-        if (rows >> (r - 1) & 1u) render_row(screen, video, r);
+#if QDOC_VIDEO_CELLS
+    // The model's cells are the words video memory holds, its rows end to
+    // end as there: each run of changed rows is compared and written as
+    // one block, as cheap as a row's call.
+    static_assert(sizeof(Cell) == 2);
+    for (std::uint32_t left = rows; left;) {
+        const int top = __builtin_ctz(left);
+        int end = top;
+        while (left >> end & 1u) left &= ~(1u << end++);
+        video.update(top * SCREEN_COLS, (end - top) * SCREEN_COLS,
+                     reinterpret_cast<const std::uint16_t*>(&screen.at(1, top + 1)));
+    }
+#else
+    for (std::uint32_t left = rows; left; left &= left - 1) render_row(screen, video, __builtin_ctz(left) + 1);
+#endif
 
     const int col = screen.cursor_col(), row = screen.cursor_row();
     if (cursor_.moves_to(col, row)) video.set_cursor(col, row);

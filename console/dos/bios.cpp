@@ -12,33 +12,27 @@ namespace {
 using dos::own_segment;
 using dos::Regs;
 
-// n words from from_seg:from to to_seg:to with rep movsw (SI, DI, CX:
-// 16-bit here, which is all a .COM's offsets need), from the last word back
-// when backward. Segments go through registers only: an operand addressed
-// by the stack would be off by the push.
-void move_words(unsigned from_seg, unsigned from, unsigned to_seg, unsigned to, unsigned n, bool backward) {
-    asm volatile(
-        "pushw %%ds\n\tpushw %%es\n\tmov %w3, %%ds\n\tmov %w4, %%es\n\t"
-        "test %5, %5\n\tjz 1f\n\tstd\n1:\trep movsw\n\tcld\n\tpopw %%es\n\tpopw %%ds"
-        : "+S"(from), "+D"(to), "+c"(n)
-        : "r"(from_seg), "r"(to_seg), "r"(static_cast<unsigned>(backward))
-        : "cc", "memory");
-}
-
-// How many of the n words at ds:from equal those at seg:to, counted from
-// the first (or, backward, from the last) up to the first that differs:
-// repe cmpsw, which compares in place without a copy.
-unsigned same_words(unsigned from, unsigned seg, unsigned to, unsigned n, bool backward) {
-    if (n == 0) return 0;
-    unsigned left = n;
-    unsigned char differ;
-    asm volatile(
-        "pushw %%es\n\tmov %w4, %%es\n\t"
-        "test %5, %5\n\tjz 1f\n\tstd\n1:\trepe cmpsw\n\tsetne %3\n\tcld\n\tpopw %%es"
-        : "+S"(from), "+D"(to), "+c"(left), "=qm"(differ)
-        : "r"(seg), "r"(static_cast<unsigned>(backward))
-        : "cc", "memory");
-    return differ ? n - (left & 0xFFFF) - 1 : n;
+// n words (n dwords when dwords: two cells a step) from from_seg:from to
+// to_seg:to with rep movsw or movsl (SI, DI, CX: 16-bit here, which is all
+// a .COM's offsets need), from the last one back when backward. Segments go
+// through registers only: an operand addressed by the stack would be off
+// by the push.
+void move_words(unsigned from_seg, unsigned from, unsigned to_seg, unsigned to, unsigned n, bool backward,
+                bool dwords = false) {
+    if (dwords)
+        asm volatile(
+            "pushw %%ds\n\tpushw %%es\n\tmov %w3, %%ds\n\tmov %w4, %%es\n\t"
+            "test %5, %5\n\tjz 1f\n\tstd\n1:\trep movsl\n\tcld\n\tpopw %%es\n\tpopw %%ds"
+            : "+S"(from), "+D"(to), "+c"(n)
+            : "r"(from_seg), "r"(to_seg), "r"(static_cast<unsigned>(backward))
+            : "cc", "memory");
+    else
+        asm volatile(
+            "pushw %%ds\n\tpushw %%es\n\tmov %w3, %%ds\n\tmov %w4, %%es\n\t"
+            "test %5, %5\n\tjz 1f\n\tstd\n1:\trep movsw\n\tcld\n\tpopw %%es\n\tpopw %%ds"
+            : "+S"(from), "+D"(to), "+c"(n)
+            : "r"(from_seg), "r"(to_seg), "r"(static_cast<unsigned>(backward))
+            : "cc", "memory");
 }
 
 unsigned offset_of(const void* p) { return reinterpret_cast<unsigned>(p); }
@@ -56,13 +50,31 @@ public:
                    false);
     }
     void update(int at, int count, const std::uint16_t* cells) override {
-        // Compared in place, from each end; only the span between written.
-        const unsigned n = static_cast<unsigned>(count), src = offset_of(cells), dst = static_cast<unsigned>(at) * 2;
-        const unsigned head = same_words(src, segment_, dst, n, false);
-        if (head == n) return;
-        const unsigned tail = same_words(src + 2 * (n - 1), segment_, dst + 2 * (n - 1), n - head, true);
-        move_words(own_segment(), src + 2 * head, segment_, dst + 2 * head, n - head - tail, false);
+        // The renderer's counts are whole rows, at whole rows.
+        static_assert(SCREEN_COLS % 2 == 0, "a row is whole pairs of cells");
+        if (count <= 0) return;
+        // Compared in place a pair of cells at a time (repe cmpsl), from
+        // the first pair up to one that differs, then from the last pair
+        // back to one that differs; only the pairs from the one to the
+        // other written. One block of instructions: a row costs little
+        // more than its pairs.
+        unsigned si = offset_of(cells), di = static_cast<unsigned>(at) * 2, pairs = static_cast<unsigned>(count) / 2, dx;
+        asm volatile(
+            "pushw %%es\n\tmovw %w4, %%es\n\t"
+            "repe cmpsl\n\tje 1f\n\t"
+            // SI, DI: past the first pair that differs; CX: the pairs after it.
+            "subw $4, %%si\n\tsubw $4, %%di\n\tpushw %%si\n\tpushw %%di\n\t"
+            "incw %%cx\n\tmovw %%cx, %%dx\n\tshlw $2, %%cx\n\t"
+            "addw %%cx, %%si\n\taddw %%cx, %%di\n\tsubw $4, %%si\n\tsubw $4, %%di\n\tmovw %%dx, %%cx\n\t"
+            "std\n\trepe cmpsl\n\tcld\n\t"
+            // CX: the pairs before the last that differs, from the first.
+            "incw %%cx\n\tpopw %%di\n\tpopw %%si\n\trep movsl\n"
+            "1:\tpopw %%es"
+            : "+S"(si), "+D"(di), "+c"(pairs), "=&d"(dx)
+            : "b"(segment_)
+            : "cc", "memory");
     }
+#if !QDOC_VIDEO_CELLS
     int words_of_run(const Cell* cells, int count, unsigned attribute, std::uint16_t* out) override {
         // Five instructions a cell: the character under the attribute in
         // AH, stored; on while cells are left (CX) and the next cell's two
@@ -78,15 +90,17 @@ public:
                      : "cc", "memory");
         return count - static_cast<int>(left & 0xFFFF);
     }
+#endif
     void move(int to, int from, int count) override {
         unsigned src = static_cast<unsigned>(from) * 2, dst = static_cast<unsigned>(to) * 2;
-        const unsigned n = static_cast<unsigned>(count);
-        const bool backward = dst > src;  // overlapping upward: from the last word back
+        const bool dwords = !(count & 1);  // whole rows: two cells a step
+        const unsigned step = dwords ? 4 : 2, n = static_cast<unsigned>(count) * 2 / step;
+        const bool backward = dst > src;  // overlapping upward: from the last one back
         if (backward) {
-            src += 2 * (n - 1);
-            dst += 2 * (n - 1);
+            src += step * (n - 1);
+            dst += step * (n - 1);
         }
-        move_words(segment_, src, segment_, dst, n, backward);
+        move_words(segment_, src, segment_, dst, n, backward, dwords);
     }
     void set_cursor(int col, int row) override {
         // AH=02h: so that the BIOS data area agrees with the screen.
@@ -161,6 +175,7 @@ void host_open() {
     video.use_segment(mono ? 0xB000 : 0xB800);
     dos::bios_video(mono ? 0x0007 : 0x0002);
     dos::hook_breaks();
+    con_screen().set_normal(normal);
     static DosHost dos(input, video, con_screen(), normal);
     static InputLoop loop(dos);
     the_host = &dos;

@@ -9,3 +9,5 @@ set(QDOC_HOST_DRAWING cells)
 set(QDOC_HOST_NO_HEAP ON)
 set(QDOC_HOST_ARGUMENTS ignored)
 target_compile_definitions(console_core PUBLIC QDOC_CODE_QUEUE_CAPACITY=64 QDOC_CODE_LIST_CAPACITY=64)
+# The screen model's cells as video memory's words (console/screen.h).
+target_compile_definitions(console_core PUBLIC QDOC_VIDEO_CELLS=1)

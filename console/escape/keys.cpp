@@ -130,6 +130,8 @@ void KeyDecoder::start_sequence(State s) {
 void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms, Codes& out) {
     if (state_ != State::ground && now_ms - last_ms_ >= ESC_TIMEOUT_MS) settle(out);
     last_ms_ = now_ms;
+    ++fed_;
+    if (byte == '\n' && enter_from_line_feed_) byte = '\r';
     switch (state_) {
         case State::ground: ground_byte(byte, out); break;
         case State::esc: esc_byte(byte, out); break;
@@ -277,7 +279,7 @@ void KeyDecoder::sequence_byte(std::uint8_t byte, Codes& out) {
 void KeyDecoder::finish_sequence(std::uint8_t final_byte, Codes& out) {
     const Ending e{state_ == State::ss3, final_byte, alt_ ? MOD_ALT : 0};
     to_ground();
-    if (reply(e)) return;
+    if (reply(e, out)) return;
     if (unknown_) return;
     if (linux_function_prefix(e)) return;
     if (kitty_key(e, out)) return;
@@ -352,15 +354,16 @@ void KeyDecoder::letter_key(const Ending& e, Codes& out) const {
 }
 
 // The answers to the kitty keyboard protocol's query (CSI ? flags u) and
-// to the device attributes request behind it (CSI ? ... c): the first
-// that comes says whether the terminal has the protocol. Swallowed, as
-// every answer is.
-bool KeyDecoder::reply(const Ending& e) {
-    if (marker_ != '?' || e.ss3 || intermediate_ || e.mods) return false;
-    if (key_protocol_ == KeyProtocol::unanswered) {
-        if (e.final_byte == 'u' && param_count_ == 1 && !overflow_) key_protocol_ = KeyProtocol::present;
-        else if (e.final_byte == 'c') key_protocol_ = KeyProtocol::absent;
-    }
+// to the device attributes request behind it (CSI ? ... c), noted for the
+// protocol; swallowed, as every answer is. No key has a private marker, so
+// an ESC before one was the Esc key, typed before the answer came.
+bool KeyDecoder::reply(const Ending& e, Codes& out) {
+    if (marker_ == 0 || e.ss3) return false;
+    if (e.mods) out.push_back(ESC_CODE);
+    if (marker_ != '?' || intermediate_) return true;
+    const std::uint64_t last_byte = fed_ - 1;
+    if (e.final_byte == 'u' && param_count_ == 1 && !overflow_) protocol_.flags_answered(last_byte);
+    else if (e.final_byte == 'c') protocol_.attributes_answered(last_byte);
     return true;
 }
 

@@ -5,17 +5,13 @@
 #include <cstdint>
 
 #include "console/decoder.h"
+#include "console/escape/key_protocol.h"
 
 namespace console {
 
 // Quiet time after which a lone ESC is the Esc key and a cut-off sequence
 // is dropped.
 constexpr int ESC_TIMEOUT_MS = 50;
-
-// What the terminal answered to the kitty keyboard protocol's query sent
-// ahead of a device attributes request: its flags first (it has the
-// protocol), or the attributes alone (it has not).
-enum class KeyProtocol { unanswered, present, absent };
 
 // Keys the terminal's own modes make signals (its INTR, QUIT and SUSP
 // characters, with ISIG on), which the kitty keyboard protocol sends as
@@ -36,7 +32,15 @@ public:
     int quiet_ms() const override { return ESC_TIMEOUT_MS; }
     void reset() override { *this = KeyDecoder{}; }
 
-    KeyProtocol key_protocol() const { return key_protocol_; }
+    // The kitty keyboard protocol on this terminal, whose answers the
+    // decoder notes as they come.
+    KeyProtocol& protocol() { return protocol_; }
+    const KeyProtocol& protocol() const { return protocol_; }
+    // Input bytes fed so far, which number them for protocol().asked().
+    std::uint64_t bytes_fed() const { return fed_; }
+    // Where the terminal maps Enter's CR to LF on input (ICRNL): a LF is
+    // Enter then, as Ctrl-J's LF cannot be told from it.
+    void set_enter_from_line_feed(bool on) { enter_from_line_feed_ = on; }
     // The characters that are signal keys (0 for none), as the terminal's
     // modes have them.
     void set_signal_chars(std::uint8_t interrupt, std::uint8_t quit, std::uint8_t suspend) {
@@ -44,6 +48,7 @@ public:
         signal_chars_[1] = quit;
         signal_chars_[2] = suspend;
     }
+    bool signal_keys_pending() const { return signal_keys_ != 0; }
     // The signal keys decoded since the last call (SignalKey bits).
     unsigned take_signal_keys() {
         const unsigned keys = signal_keys_;
@@ -83,7 +88,7 @@ private:
     bool rxvt_arrow(const Ending& e, Codes& out) const;
     bool keypad_key(const Ending& e, Codes& out) const;
     void letter_key(const Ending& e, Codes& out) const;
-    bool reply(const Ending& e);
+    bool reply(const Ending& e, Codes& out);
     bool kitty_key(const Ending& e, Codes& out);
     void text_key(std::uint32_t ch, int mods, Codes& out);
     void utf8_byte(std::uint8_t byte, Codes& out);
@@ -104,7 +109,9 @@ private:
     // intermediate byte came, which a key never has but an answer may.
     std::uint8_t marker_ = 0;
     bool overflow_ = false, intermediate_ = false;
-    KeyProtocol key_protocol_ = KeyProtocol::unanswered;
+    KeyProtocol protocol_;
+    std::uint64_t fed_ = 0;
+    bool enter_from_line_feed_ = false;
     std::uint8_t signal_chars_[3] = {};
     unsigned signal_keys_ = 0;
     // UTF-8: code point so far and continuation bytes still due.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/escape/terminal_state.h"
 #include "console/frame_steps.h"
 #include "console/screen.h"
 
@@ -30,13 +31,9 @@ public:
     const std::string& frame(Screen& screen);
 
     // Appends the bytes that hand the terminal back as it was found:
-    // the kitty keyboard protocol's flags popped where they were pushed,
     // colours, scroll region and autowrap reset, the cursor left on the
     // given 1-based cell (the line below the frame when row is 0).
     void restore(std::string& out, int col, int row);
-    // Whether the hand-back pops the kitty keyboard protocol's flags.
-    void set_keys_pushed(bool pushed) { keys_pushed_ = pushed; }
-    bool keys_pushed() const { return keys_pushed_; }
 
     // Appends the last frame and the hand-back, the cursor where the model
     // has it; on a window too small, the notice is cleared as the frame is.
@@ -48,10 +45,10 @@ public:
     std::string abandon_bytes() const;
 
 private:
-    struct Pen {
-        std::uint8_t fg, bg;
-        bool operator==(const Pen&) const = default;
-    };
+    // Its parts, a file each: the frame's start, the notice and the
+    // hand-back (render.cpp); the row shifts replayed (render_shifts.cpp);
+    // the cells that differ painted (render_runs.cpp); the cursor's moves
+    // (cursor_motion.cpp, over what the terminal is known to show).
     using Row = std::array<Cell, SCREEN_COLS>;
     struct Run {  // cells of one row to paint in one colour, or a blank tail to erase
         int row, first, last;
@@ -69,6 +66,7 @@ private:
 
     void full_clear(std::string& out);
     void notice(std::string& out);
+    void move(int col, int row, std::string& out);
 
     // Row shifts replayed as terminal scrolls.
     void replay_shifts(const Screen& screen, std::string& out);
@@ -78,6 +76,7 @@ private:
     int paint_bytes(const Screen& screen, int top, int bottom) const;
 
     // The cells that differ painted, in three steps.
+    bool row_shown(const Screen& screen, int row) const;  // the terminal already shows the row
     void find_runs(const Screen& screen);
     void order_runs();
     void emit_runs(const Screen& screen, std::string& out);
@@ -88,25 +87,10 @@ private:
     void put(const Cell* row_cells, int first, int last, int row, std::string& out);
     void set_pen(Pen pen, std::string& out);
 
-    // Cursor motion: the cheapest of the rules that apply.
+    // The cheapest bytes from the cursor to (col, row), into s.
     void motion(int col, int row, std::string& s) const;
-    bool on_row(int row) const;  // the cursor is known to be on it
-    bool off_row(int row) const;  // known to be on another
-    bool at_col(int col) const;  // known to be in it
-    bool by_carriage_return(int col, int row, std::string& c) const;
-    bool by_rewriting(int col, int row, std::string& c) const;
-    bool by_columns(int col, int row, std::string& c) const;
-    bool by_column(int col, int row, std::string& c) const;
-    bool by_line_feed(int col, int row, std::string& c) const;
-    bool by_rows(int col, int row, std::string& c) const;
-    bool by_rows_then_column(int col, int row, std::string& c) const;
-    bool by_position(int col, int row, std::string& c) const;
-    void move(int col, int row, std::string& out);
-    bool vertical_ok(int row) const;
-    bool lf_safe() const;
 
     int cols_ = SCREEN_COLS, rows_ = SCREEN_ROWS;
-    bool keys_pushed_ = false;
     bool valid_ = false;  // shadow_ is what the terminal shows
     std::array<Row, SCREEN_ROWS> shadow_, before_;
     int shown_notice_cols_ = -1, shown_notice_rows_ = -1;
@@ -116,13 +100,7 @@ private:
     std::vector<Pen> pens_;
     std::vector<int> weight_, order_;
 
-    // What the terminal's state is known to be; unknown until set.
-    bool pen_known_ = false;
-    Pen pen_{DEFAULT_COLOUR, DEFAULT_COLOUR};
-    bool row_known_ = false, col_known_ = false;
-    int cur_col_ = 1, cur_row_ = 1;
-    bool region_known_ = false;
-    int region_top_ = 1, region_bottom_ = SCREEN_ROWS;
+    TerminalState term_;  // its colours, cursor and scroll region
 };
 
 }  // namespace console

@@ -35,10 +35,13 @@ bool save_modes() { return tcgetattr(IN, &saved_modes) == 0; }
 
 bool enter_raw(termios& taken) {
     termios t = saved_modes;
-    // Input: no CR to NL mapping (Enter stays 13), no XON/XOFF flow
-    // control (Ctrl-S and Ctrl-Q are keys), no parity marks or stripping,
-    // no break turned into an interrupt.
-    t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF | PARMRK);
+    // Input: no XON/XOFF flow control (Ctrl-S and Ctrl-Q are keys), no
+    // parity marks or stripping, no break turned into an interrupt, no NL
+    // made CR nor CR dropped. CR to NL (ICRNL) stays as found: the driver
+    // maps a key as it arrives, and keys typed behind the one that ends
+    // the reader must reach the next program with Enter a line's end, as
+    // after less (the key decoder takes that NL as Enter).
+    t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF | PARMRK);
     // Output: bytes go out as written; a line feed is never made CR LF.
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;

@@ -3,6 +3,7 @@
 #include "console/host.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -12,12 +13,15 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/escape/key_protocol.h"
 #include "console/escape/keys.h"
 #include "console/escape/render.h"
 #include "console/input_loop.h"
+#include "console/key_codes.h"
 #include "console/posix/modes.h"
 #include "console/posix/portable.h"
 #include "console/posix/restore.h"
@@ -32,6 +36,11 @@ using namespace posix;
 
 // How long after a continue the frame waits for another to come.
 constexpr int CONTINUES_QUIET_MS = 30;
+
+// The codes of keys read while the output is stalled that are kept, as a
+// terminal's input queue keeps a few kilobytes: past them, the input
+// waits unread.
+constexpr std::size_t STALLED_CODES_MAX = 2 * InputLoop::READ_BYTES;
 
 // Descriptors 0, 1 and 2 open, so that nothing made later takes their
 // place: a closed one reads as an ended input or writes nowhere.
@@ -56,6 +65,7 @@ public:
     void show(Screen& screen) override;
     bool read(int timeout_ms, Arrival& in) override;
     bool input_waiting() override {
+        if (!stalled_codes_.empty()) return true;
         waiting_ = away_ ? 0 : bytes_waiting();
         return waiting_ > 0;
     }
@@ -66,24 +76,41 @@ private:
     void take_back();
     void read_size();
     void set_hand_back_bytes();
+    std::size_t pop_end() const;
     void push_keys();
+    void popped_keys();
     void raise_signal_keys();
+    void take_keys_while_stalled();
+    void take_stalled_codes(Arrival& in);
+    void take_late_answers();
     // ending: the program ends right after, and the restore bytes may
     // outlive it.
     void hand_back(bool ending);
     void suspend(int sig);
     [[noreturn]] void die_by(int sig);
-    bool send(const std::string& bytes);
+    bool send(std::string_view bytes, std::size_t* written = nullptr);
 
+    // What the standard descriptors are, found at start, and our modes as
+    // the input terminal holds them.
     bool in_tty_ = false, out_tty_ = false;
-    termios raw_modes_{};  // our modes, as the terminal holds them
-    bool out_dead_ = false;  // output can no longer be written
-    bool out_cut_ = false;   // a signal came while the output made a frame wait
-    bool away_ = false;      // continued in the background: the shell has the terminal
-    std::int64_t whole_due_ = -1;  // after continues: when the whole frame goes out, if none came since
-    bool ask_keys_ = false;  // the kitty keyboard protocol's query goes out with the first frame
-    bool keys_on_terminal_ = false;  // its flag is pushed and not yet popped
-    std::size_t waiting_ = 0;  // input bytes the last look found, for the read right after it
+    termios raw_modes_{};
+    // The output: gone for good (the terminal hung up, a pipe's reader
+    // left), and whether a signal cut a frame short while the output made
+    // it wait (the hand-back then drops what the terminal has not taken).
+    bool out_dead_ = false;
+    bool out_cut_ = false;
+    // The job: continued in the background, the shell holding the
+    // terminal; and after continues, when the whole frame goes out if no
+    // other continue came since (-1: none held back).
+    bool away_ = false;
+    std::int64_t whole_due_ = -1;
+    // The input: bytes the last look found, for the read right after it;
+    // codes of keys read while the output was stalled, for the next reads;
+    // and whether the input is still watched during a stall.
+    std::size_t waiting_ = 0;
+    std::vector<std::uint8_t> stalled_codes_;
+    bool watch_while_stalled_ = true;
+    // The keys, and the kitty keyboard protocol's state (decoder_.protocol()).
     KeyDecoder decoder_;
     InputLoop loop_{*this, &decoder_};
     Renderer renderer_;
@@ -109,8 +136,8 @@ void PosixHost::open() {
     drawing = 1;
     enter_raw();
     // Asked of a terminal in our modes only, whose answer is read and
-    // not echoed; never waited for.
-    ask_keys_ = in_tty_ && out_tty_ && raw && host_options().kitty_keys;
+    // not echoed; never waited for but on the way out.
+    if (in_tty_ && out_tty_ && raw && host_options().kitty_keys) decoder_.protocol().ask_with_first_frame();
     con_attach(&loop_);
 }
 
@@ -124,12 +151,17 @@ void PosixHost::close() {
         renderer_.invalidate();
     }
     Screen& screen = con_screen();
-    frame_.clear();
+    const std::string_view pop = decoder_.protocol().pop();
+    frame_.assign(pop);
     renderer_.finish(screen, frame_);
-    if (!send(frame_)) {  // a signal came first: the restore at its end is not out
+    std::size_t written = 0;
+    const bool whole = send(frame_, &written);
+    if (!pop.empty() && written >= pop.size()) popped_keys();
+    if (!whole) {  // a signal came first: the restore at its end is not out
         if (int sig = ending_pending()) die_by(sig);
         hand_back(true);
     }
+    take_late_answers();
     drawing = 0;
     restore_modes(true);
     con_attach(nullptr);
@@ -137,12 +169,16 @@ void PosixHost::close() {
 
 void PosixHost::enter_raw() {
     if (in_tty_) posix::enter_raw(raw_modes_);
+    const bool ours = in_tty_ && raw;  // raw_modes_ hold what the terminal does
+    decoder_.set_enter_from_line_feed(ours && (raw_modes_.c_iflag & ICRNL));
     // The keys the terminal's modes make signals, which the kitty keyboard
     // protocol sends as key codes instead: what stty says, as it says it.
-    const bool signals = in_tty_ && raw && (raw_modes_.c_lflag & ISIG);
+    // None with ISIG off; a character set to _POSIX_VDISABLE is none.
+    const bool signals = ours && (raw_modes_.c_lflag & ISIG);
     auto signal_char = [&](int which) -> std::uint8_t {
         const cc_t c = raw_modes_.c_cc[which];
-        return signals && c != _POSIX_VDISABLE ? c : 0;
+        if (!signals || c == _POSIX_VDISABLE) return 0;
+        return c;
     };
     decoder_.set_signal_chars(signal_char(VINTR), signal_char(VQUIT), signal_char(VSUSP));
 }
@@ -172,22 +208,39 @@ void PosixHost::read_size() {
 }
 
 // The bytes every way out that cannot draw writes, a crash handler's
-// included, for this size and the keys as pushed.
+// included, for this size and the keys as pushed: the pop behind a CAN of
+// its own, as the hand-back's CAN comes after it.
 void PosixHost::set_hand_back_bytes() {
-    set_restore_bytes(renderer_.abandon_bytes());
+    const std::string_view pop = decoder_.protocol().pop();
+    if (pop.empty()) {
+        set_restore_bytes(renderer_.abandon_bytes());
+        return;
+    }
+    std::string bytes = "\x18";
+    bytes += pop;
+    bytes += renderer_.abandon_bytes();
+    set_restore_bytes(bytes);
 }
 
-// Start-up leaves the handlers that need not be there for the first
-// frame until it is out.
+// How far into those bytes the pop ends.
+std::size_t PosixHost::pop_end() const { return 1 + decoder_.protocol().pop().size(); }
+
 // Nothing is drawn from the background, nor while continues hold the
-// whole frame back.
+// whole frame back. The kitty keyboard protocol's query goes in the first
+// frame's buffer, ahead of it: answers to it are ours only if they come
+// after the input already waiting. Then the handlers start-up left for
+// later, now that the first frame is out.
 void PosixHost::show(Screen& screen) {
+    KeyProtocol& keys = decoder_.protocol();
     if (!away_ && whole_due_ < 0) {
-        if (ask_keys_) {  // in the first frame's buffer, ahead of it
-            ask_keys_ = false;
-            frame_.assign(KEY_PROTOCOL_QUERY);
+        if (keys.query_due()) {
+            const std::uint64_t first_ours = decoder_.bytes_fed() + bytes_waiting();
+            frame_.assign(KeyProtocol::QUERY);
             renderer_.render(screen, frame_);
-            send(frame_);
+            std::size_t written = 0;
+            send(frame_, &written);
+            if (written >= KeyProtocol::QUERY.size()) keys.asked(now_ms(), first_ours);
+            else keys.not_asked();
         } else {
             send(renderer_.frame(screen));
         }
@@ -197,15 +250,77 @@ void PosixHost::show(Screen& screen) {
 
 // Once the terminal has said it has the kitty keyboard protocol, and
 // again after every hand-back the reader comes back from: its flag 1, so
-// that Esc comes at once. Every way out pops it from then on.
+// that Esc comes at once. Counted pushed only once it is wholly out, and
+// the hand-back bytes pop it from just before the write, so that a crash
+// right after it pops.
 void PosixHost::push_keys() {
-    if (away_ || keys_on_terminal_ || decoder_.key_protocol() != KeyProtocol::present) return;
-    if (!renderer_.keys_pushed()) {
-        renderer_.set_keys_pushed(true);
-        set_hand_back_bytes();  // before the push: a crash right after it pops
+    KeyProtocol& keys = decoder_.protocol();
+    if (away_ || !keys.push_due()) return;
+    keys.pushed(true);
+    set_hand_back_bytes();
+    std::size_t written = 0;
+    send(KeyProtocol::PUSH, &written);
+    if (written < KeyProtocol::PUSH.size()) popped_keys();  // a signal came first: not on the terminal
+}
+
+void PosixHost::popped_keys() {
+    decoder_.protocol().pushed(false);
+    set_hand_back_bytes();
+}
+
+// A way out taken while the attributes answer is still due (the reader
+// left within moments of its start, or the link is slow): the answers are
+// read here, in our modes, for up to KeyProtocol::ANSWER_WAIT_MS after the
+// query, rather than left for the shell to read as typed. Unless keys
+// typed ahead of them are waiting: those are the shell's, and the answers
+// behind them can only be had with them (what waits is an answer's only
+// when an answer has begun: a sequence half read, or the flags come). A
+// key typed while the wait goes on ends it.
+void PosixHost::take_late_answers() {
+    const KeyProtocol& keys = decoder_.protocol();
+    if (!in_tty_ || !raw || keys.answer_wait_ms(now_ms()) == 0) return;
+    const bool answer_begun = keys.attributes_next() || decoder_.pending_bytes() > 0;
+    if (!answer_begun && bytes_waiting() > 0) return;
+    ByteDecoder::Codes typed;
+    for (int left; typed.empty() && (left = keys.answer_wait_ms(now_ms())) > 0;) {
+        pollfd p{IN, POLLIN, 0};
+        const int ready = poll(&p, 1, left);
+        if (ready < 0 && errno == EINTR) continue;  // noted; acted on by the way out
+        if (ready <= 0) break;
+        std::uint8_t byte = 0;
+        if (::read(IN, &byte, 1) != 1) break;
+        decoder_.feed(byte, now_ms(), typed);
     }
-    keys_on_terminal_ = true;
-    send(std::string(KEY_PROTOCOL_PUSH));
+    decoder_.take_signal_keys();
+}
+
+// Under the protocol the signal keys are input, not signals: a terminal
+// that takes no output must not keep them unread. What is typed while a
+// frame waits for room is read a byte at a time and decoded, the rest kept
+// for the reads after, up to a signal key, which is raised, or an Esc, at
+// which the reader leaves and behind which keys are the shell's; and no
+// more than a terminal's input queue holds.
+void PosixHost::take_keys_while_stalled() {
+    ByteDecoder::Codes codes;
+    bool scan_code = false;  // the next code is an extended key's second
+    for (std::size_t left = std::max<std::size_t>(1, bytes_waiting()); left > 0 && watch_while_stalled_; --left) {
+        std::uint8_t byte = 0;
+        const ssize_t n = ::read(IN, &byte, 1);
+        if (n <= 0) {
+            if (n == 0 || (errno != EINTR && errno != EAGAIN)) watch_while_stalled_ = false;  // ended: the loop's reads tell
+            break;
+        }
+        codes.clear();
+        decoder_.feed(byte, now_ms(), codes);
+        for (std::uint8_t c : codes) {
+            if (c == ESC_CODE && !scan_code) watch_while_stalled_ = false;
+            scan_code = !scan_code && c == EXTENDED_KEY;
+        }
+        stalled_codes_.insert(stalled_codes_.end(), codes.begin(), codes.end());
+        if (stalled_codes_.size() >= STALLED_CODES_MAX) watch_while_stalled_ = false;
+        if (decoder_.signal_keys_pending()) break;
+    }
+    raise_signal_keys();
 }
 
 // Under the protocol the terminal raises no signal for its signal keys:
@@ -218,6 +333,21 @@ void PosixHost::raise_signal_keys() {
     if (keys & SIGNAL_KEY_SUSPEND) kill(0, SIGTSTP);
 }
 
+// As many whole keys of them as the queue has room for: an extended key's
+// two codes go together.
+void PosixHost::take_stalled_codes(Arrival& in) {
+    std::size_t n = 0;
+    while (n < stalled_codes_.size()) {
+        const std::size_t key = stalled_codes_[n] == EXTENDED_KEY ? 2 : 1;
+        if (n + key > in.room) break;
+        n += key;
+    }
+    const auto end = stalled_codes_.begin() + static_cast<std::ptrdiff_t>(n);
+    in.codes.insert(in.codes.end(), stalled_codes_.begin(), end);
+    stalled_codes_.erase(stalled_codes_.begin(), end);
+    if (stalled_codes_.empty()) watch_while_stalled_ = true;
+}
+
 bool PosixHost::read(int timeout_ms, Arrival& in) {
     if (out_dead_) return false;  // the terminal hung up or a pipe's reader left
     // Waiting in the background for fg, which cannot come once the session
@@ -225,6 +355,10 @@ bool PosixHost::read(int timeout_ms, Arrival& in) {
     if (away_ && terminal_lost()) return false;
     // A signal noted while a frame was written: act on it before waiting.
     if (any_pending()) return true;
+    if (!stalled_codes_.empty()) {  // keys read while the output was stalled come first
+        take_stalled_codes(in);
+        return true;
+    }
     if (whole_due_ >= 0) {  // no longer than until the frame a continue holds back is due
         const int left = static_cast<int>(std::max<std::int64_t>(0, whole_due_ - now_ms()));
         if (timeout_ms < 0 || timeout_ms > left) timeout_ms = left;
@@ -270,8 +404,13 @@ void PosixHost::service() {
 
 void PosixHost::hand_back(bool ending) {
     if (in_foreground()) {
-        restore_modes(restore_screen(out_cut_, ending));
-        keys_on_terminal_ = false;  // popped by the restore bytes
+        take_late_answers();
+        std::size_t written = 0;
+        const bool flows = restore_screen(out_cut_, ending, &written);
+        restore_modes(flows);
+        // Popped by the restore bytes, if their pop went out: on a stalled
+        // terminal the flag stays, and is not pushed again.
+        if (decoder_.protocol().is_pushed() && written >= pop_end()) popped_keys();
     }
     out_cut_ = false;
     renderer_.invalidate();
@@ -291,25 +430,35 @@ void PosixHost::die_by(int sig) {
 }
 
 // False when a signal came before all was written: the rest is dropped.
-bool PosixHost::send(const std::string& bytes) {
+// written: how many bytes went out.
+bool PosixHost::send(std::string_view bytes, std::size_t* written) {
     if (out_dead_) return true;  // nothing more can go out anyway
     Progress progress;
-    switch (put(bytes.data(), bytes.size(), progress, -1, true)) {
-        case Put::Done:
-            out_cut_ = false;
-            return true;
-        case Put::Signal:
-            // What the terminal shows is no longer known; the signal is
-            // acted on before the next wait.
-            out_cut_ = out_cut_ || progress.waited;
-            renderer_.invalidate();
-            return false;
-        case Put::Late:
-        case Put::Closed:
-            out_dead_ = true;  // the terminal hung up or a pipe's reader left
-            break;
+    for (;;) {
+        // Under the protocol the input is watched while the output has no
+        // room: its signal keys come there.
+        const bool watch = in_tty_ && watch_while_stalled_ && decoder_.protocol().is_pushed();
+        const Put result = put(bytes.data(), bytes.size(), progress, -1, true, watch ? IN : -1);
+        if (written) *written = progress.done;
+        switch (result) {
+            case Put::Input:
+                take_keys_while_stalled();
+                continue;
+            case Put::Done:
+                out_cut_ = false;
+                return true;
+            case Put::Signal:
+                // What the terminal shows is no longer known; the signal is
+                // acted on before the next wait.
+                out_cut_ = out_cut_ || progress.waited;
+                renderer_.invalidate();
+                return false;
+            case Put::Late:
+            case Put::Closed:
+                out_dead_ = true;  // the terminal hung up or a pipe's reader left
+                return true;
+        }
     }
-    return true;
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ void set_restore_bytes(std::string_view bytes) {
     restore_current = next;
 }
 
-bool restore_screen(bool output_cut, bool outlive) {
+bool restore_screen(bool output_cut, bool outlive, std::size_t* written) {
+    if (written) *written = 0;
     if (!drawing) return !output_cut;
     const int current = restore_current;
     std::atomic_signal_fence(std::memory_order_acquire);
@@ -120,16 +121,23 @@ bool restore_screen(bool output_cut, bool outlive) {
     if (output_cut) tcflush(OUT, TCOFLUSH);  // what the stalled terminal has not taken
     Progress first, second;
     bool flows = put(bytes, size, first, monotonic_ms() + RESTORE_MS, false) == Put::Done && !output_cut;
+    std::size_t out = first.done;
     if (first.done < size) {
         tcflush(OUT, TCOFLUSH);
         // Whole again: the flush may have dropped the start, and the bytes
         // begin by ending whatever sequence they cut into.
         // What the output took stands ahead of anything written after
         // the program ends; only the rest is left to the child.
-        if (put(bytes, size, second, monotonic_ms() + RESTORE_MS, false) == Put::Late && outlive)
+        out = 0;
+        if (put(bytes, size, second, monotonic_ms() + RESTORE_MS, false) == Put::Late && outlive) {
             write_when_room(bytes + second.done, size - second.done);
+            out = size;
+        } else {
+            out = second.done;
+        }
         flows = false;
     }
+    if (written) *written = out;
     drawing = 0;
     return flows;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <string_view>
 
 namespace console::posix {
@@ -17,8 +18,9 @@ void set_restore_bytes(std::string_view bytes);
 // output the terminal has not taken and tries once more, and then, when
 // the program is about to end (outlive), leaves them to a child that
 // writes them once the output takes them. False when the output is stuck.
-// Async-signal-safe.
-bool restore_screen(bool output_cut, bool outlive);
+// written, where given: how many of the bytes are out, or left to that
+// child. Async-signal-safe.
+bool restore_screen(bool output_cut, bool outlive, std::size_t* written = nullptr);
 
 // Handlers for the signals after which the program cannot go on: the
 // terminal is handed back from the handler itself, on a stack of its own.

@@ -30,11 +30,11 @@ Way way = Way::Plain;
 // takes PIPE_BUF, a terminal at least its wake-up mark.
 constexpr std::size_t POLLED_PIECE = 256;
 
-// Waits for room, or for a signal (heed), until the deadline. Done when
-// there may be room now.
-Put wait_room(Progress& progress, std::int64_t deadline, bool heed, bool look_first) {
+// Waits for room, for a signal (heed), or for input on watched, until the
+// deadline. Done when there may be room now.
+Put wait_room(Progress& progress, std::int64_t deadline, bool heed, bool look_first, int watched) {
     if (heed) install_other_handlers();  // what start-up left for the first wait
-    pollfd p[2] = {{out_fd, POLLOUT, 0}, {heed ? wake_pipe[0] : -1, POLLIN, 0}};
+    pollfd p[3] = {{out_fd, POLLOUT, 0}, {heed ? wake_pipe[0] : -1, POLLIN, 0}, {watched, POLLIN, 0}};
     if (look_first && poll(p, 1, 0) == 1) return Put::Done;
     int timeout = -1;
     if (deadline >= 0) {
@@ -43,9 +43,10 @@ Put wait_room(Progress& progress, std::int64_t deadline, bool heed, bool look_fi
         timeout = static_cast<int>(left);
     }
     progress.waited = true;
-    const int ready = poll(p, 2, timeout);
+    const int ready = poll(p, 3, timeout);
     if (ready == 0) return Put::Late;
     if (ready > 0 && p[1].revents) drain_wake_pipe();  // the flags say what came; looked at by the caller
+    if (ready > 0 && p[2].revents && !p[0].revents && !p[1].revents) return Put::Input;
     return Put::Done;
 }
 
@@ -111,13 +112,13 @@ std::int64_t monotonic_ms() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-Put put(const char* data, std::size_t size, Progress& progress, std::int64_t deadline, bool heed) {
+Put put(const char* data, std::size_t size, Progress& progress, std::int64_t deadline, bool heed, int watched) {
     std::size_t& done = progress.done;
     while (done < size) {
         if (heed && urgent_pending()) return Put::Signal;
         std::size_t piece = size - done;
         if (way == Way::Polled) {
-            if (const Put room = wait_room(progress, deadline, heed, true); room != Put::Done) return room;
+            if (const Put room = wait_room(progress, deadline, heed, true, watched); room != Put::Done) return room;
             if (heed && urgent_pending()) return Put::Signal;
             piece = std::min(piece, POLLED_PIECE);
         }
@@ -128,7 +129,7 @@ Put put(const char* data, std::size_t size, Progress& progress, std::int64_t dea
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Put::Closed;
-        if (const Put room = wait_room(progress, deadline, heed, false); room != Put::Done) return room;
+        if (const Put room = wait_room(progress, deadline, heed, false, watched); room != Put::Done) return room;
     }
     return Put::Done;
 }

@@ -20,7 +20,8 @@ void open_output(bool tty);
 
 std::int64_t monotonic_ms();
 
-enum class Put { Done, Signal, Late, Closed };
+// Input: the input watched came while the output had no room.
+enum class Put { Done, Signal, Late, Closed, Input };
 
 // How far a put() got: the bytes written, and whether the output made it
 // wait for room (a sign that it is stalled).
@@ -31,8 +32,9 @@ struct Progress {
 
 // Writes data from progress.done on. Stops early when a signal that must
 // be acted on is pending (heed), at the deadline (monotonic ms, or -1 for
-// none), or when the output is gone. Async-signal-safe.
-Put put(const char* data, std::size_t size, Progress& progress, std::int64_t deadline, bool heed);
+// none), when the output is gone, or when input comes on the descriptor
+// watched while the output has no room (-1: none). Async-signal-safe.
+Put put(const char* data, std::size_t size, Progress& progress, std::int64_t deadline, bool heed, int watched = -1);
 
 // Writes all of data, waiting for room inside write() for as long as it
 // takes, so that writers who come later wait behind it (a terminal lets

@@ -88,6 +88,10 @@ EMSCRIPTEN_KEEPALIVE int qdoc_key(int mods) {
     return k.taken ? 1 : 0;
 }
 
+// 1 when the page keeps the key in qdoc_key_name() from the browser; it
+// queues nothing (for keys that wait for an instance still starting).
+EMSCRIPTEN_KEEPALIVE int qdoc_key_taken(int mods) { return console::web_key(console::key_name, mods).taken ? 1 : 0; }
+
 // 1 when keys are waiting for the reader.
 EMSCRIPTEN_KEEPALIVE int qdoc_keys_waiting() { return console::typed.empty() ? 0 : 1; }
 

@@ -84,8 +84,11 @@ WebKey web_key(std::string_view key, int mods) {
     for (const Named& n : EXTENDED_NAMES)
         if (n.name == key) return extended(n.key, mods);
     if (const int f = function_number(key); f != 0) {
-        if (f == 5 || f >= 11) return {};  // reload, full screen, developer tools
-        return extended(function_key(f), mods);
+        // Every one is the browser's too (help, find next, reload, the
+        // address bar, caret browsing, full screen, developer tools); the
+        // reader ignores them.
+        if (f == 5 || f >= 11) return {};
+        return extended_scan(extended_code(function_key(f), mods & MOD_SHIFT), false);
     }
     if (key == "Tab" && (mods & MOD_SHIFT)) return extended_scan(SCAN_BACK_TAB, false);  // the focus may leave
     for (const Plain& p : PLAIN_NAMES)

@@ -19,7 +19,8 @@ struct WebKey {
 // key: the event's `key` (a character as UTF-8, or a key's name); mods:
 // MOD_SHIFT, MOD_ALT, MOD_CTRL (console/dos_keys.h) and WEB_MOD_META.
 // Ctrl, Alt and Meta combinations and F5, F11 and F12 are the browser's;
-// Tab and Shift+Tab give their codes and still move the focus on.
+// F1-F4 and F6-F10 and Tab and Shift+Tab give their codes and still do
+// what the browser does with them.
 WebKey web_key(std::string_view key, int mods);
 
 }  // namespace console

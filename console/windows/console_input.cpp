@@ -30,13 +30,13 @@ std::optional<WinKeyEvent> key_event(const INPUT_RECORD& r) {
 
 // The head of the queue looked at without taking it: how many of its
 // events a read takes, and whether one of them is a key.
-std::size_t ConsoleInput::peek(std::size_t most, bool& key) {
+std::size_t ConsoleInput::peek(std::size_t most, WinRead how, bool& key) {
     records_.resize(std::max<std::size_t>(1, std::min<std::size_t>(64, most)));
     DWORD n = 0;
     if (!PeekConsoleInputW(in_, records_.data(), static_cast<DWORD>(records_.size()), &n)) n = 0;
     events_.clear();
     for (DWORD i = 0; i < n; ++i) events_.push_back(key_event(records_[i]));
-    const std::size_t take = win_events_to_take(events_);
+    const std::size_t take = win_events_to_take(events_, how);
     key = take > 0 && events_[take - 1] && codes_of(*events_[take - 1]);
     return take;
 }
@@ -48,7 +48,7 @@ bool ConsoleInput::codes_of(const WinKeyEvent& e) {
 
 bool ConsoleInput::key_waiting() {
     bool key = false;
-    peek(64, key);
+    peek(64, WinRead::wait, key);
     return key;
 }
 
@@ -58,9 +58,10 @@ bool ConsoleInput::read(DWORD timeout, HANDLE wake, Arrival& in, InputNews& news
     if (got == WAIT_FAILED) return false;
     if (got != WAIT_OBJECT_0) return true;  // timed out, or Ctrl-C for the host
     // Each key event yields at least two codes when it yields any. Only
-    // the events up to the first key are taken.
+    // the events up to the first key are taken; a read that does not wait
+    // looks for a code there now, which a key that gives none is not.
     bool key = false;
-    const std::size_t take = peek(in.room / 2, key);
+    const std::size_t take = peek(in.room / 2, timeout == 0 ? WinRead::now : WinRead::wait, key);
     if (take == 0) return true;
     records_.resize(take);
     DWORD n = 0;

@@ -20,7 +20,7 @@ public:
     bool key_waiting() override;
 
 private:
-    std::size_t peek(std::size_t most, bool& key);
+    std::size_t peek(std::size_t most, WinRead how, bool& key);
     bool codes_of(const WinKeyEvent& e);
 
     HANDLE in_;

@@ -53,9 +53,9 @@ std::optional<CellRect> ConsoleCalls::visible() {
     return CellRect{info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom};
 }
 
-void ConsoleCalls::show(const CellRect& window) {
+bool ConsoleCalls::show(const CellRect& window) {
     const SMALL_RECT r = small_rect(window);
-    SetConsoleWindowInfo(out_, TRUE, &r);
+    return SetConsoleWindowInfo(out_, TRUE, &r) != 0;
 }
 
 bool OutputCalls::readable_buffer(void* h) {
@@ -82,7 +82,7 @@ ConsoleOutput::ConsoleOutput(HANDLE out)
     : out_(out), attributes_(found_attributes(out)), calls_(out), screen_(calls_, calls_, attributes_) {
     GetConsoleMode(out_, &mode_);
     GetConsoleCursorInfo(out_, &cursor_);
-    screen_.resized();
+    screen_.start();
 }
 
 void ConsoleOutput::restore() {

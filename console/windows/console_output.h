@@ -18,7 +18,7 @@ public:
     bool scroll(const CellRect& r, int count, ConsoleCell fill) override;
     void set_cursor(int col, int row) override;
     std::optional<CellRect> visible() override;
-    void show(const CellRect& window) override;
+    bool show(const CellRect& window) override;
 
 private:
     HANDLE out_;

@@ -8,20 +8,27 @@ namespace console {
 ConsoleScreen::ConsoleScreen(CellConsole& calls, ConsoleWindow& window, std::uint16_t normal)
     : calls_(calls), window_(window), cells_(normal) {}
 
-void ConsoleScreen::resized() {
+void ConsoleScreen::start() {
     if (const auto w = window_.visible()) cells_.set_window(*w);
     cells_.invalidate();
 }
 
+void ConsoleScreen::resized() {
+    follow_window();
+    cells_.invalidate();
+}
+
 // A window the user scrolled through the buffer (the same size elsewhere)
-// goes back to the frame; a new size moves the frame instead, as not
-// every resize is reported.
+// goes back to the frame, never the frame to it, which would write over
+// the rows the user scrolled back to read; a new size moves the frame
+// instead, as not every resize is reported, and so does a window that
+// cannot go back (the buffer shrank under the frame).
 void ConsoleScreen::follow_window() {
     const auto w = window_.visible();
     if (!w) return;
     const CellRect& was = cells_.window();
     if (w->width() != was.width() || w->height() != was.height()) cells_.set_window(*w);
-    else if (const auto back = window_back(*w, was)) window_.show(*back);
+    else if (const auto back = window_back(*w, was); back && !window_.show(*back)) cells_.set_window(*w);
 }
 
 void ConsoleScreen::show(Screen& screen) {

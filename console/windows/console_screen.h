@@ -18,8 +18,9 @@ public:
     virtual ~ConsoleWindow() = default;
     // GetConsoleScreenBufferInfo's srWindow, or nothing when it fails.
     virtual std::optional<CellRect> visible() = 0;
-    // SetConsoleWindowInfo, absolute.
-    virtual void show(const CellRect& window) = 0;
+    // SetConsoleWindowInfo, absolute; false when the console refused (a
+    // window that no longer fits the buffer).
+    virtual bool show(const CellRect& window) = 0;
 };
 
 class ConsoleScreen {
@@ -27,8 +28,13 @@ public:
     // normal: the attributes found at start.
     ConsoleScreen(CellConsole& calls, ConsoleWindow& window, std::uint16_t normal);
 
-    // The window as it is now is the frame's: at start, and after a resize
-    // (the buffer may have been reflowed, so the next frame is whole).
+    // At start: the window shown, wherever it is in the buffer, is the
+    // frame's.
+    void start();
+    // After a resize and on Ctrl-L: the window is found as before each
+    // frame (brought back when the user scrolled it away, the frame moved
+    // to it when it has a new size), and the next frame is drawn whole, as
+    // the buffer may have been reflowed or written on.
     void resized();
     // One frame; the last one, as the reader leaves. Each first brings
     // back a window the user scrolled away, so that the frame is seen.

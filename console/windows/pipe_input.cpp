@@ -5,7 +5,7 @@
 
 namespace console {
 
-PipeInput::PipeInput(HANDLE in) : in_(in) {
+PipeInput::PipeInput(HANDLE in, ConsoleEvents* console) : in_(in), console_(console) {
     ready_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     taken_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (HANDLE t = CreateThread(nullptr, 0, run, this, 0, nullptr)) CloseHandle(t);
@@ -26,12 +26,15 @@ DWORD WINAPI PipeInput::run(void* arg) {
     }
 }
 
-bool PipeInput::read(DWORD timeout, HANDLE wake, Arrival& in, InputNews&) {
+bool PipeInput::read(DWORD timeout, HANDLE wake, Arrival& in, InputNews& news) {
     if (!holding_) {
-        HANDLE wait[2] = {ready_, wake};
-        const DWORD got = WaitForMultipleObjects(2, wait, FALSE, timeout);
+        // A resize already queued is acted on before any wait.
+        const bool watch = console_ && console_->take(news);
+        if (news.resized) return true;
+        HANDLE wait[3] = {ready_, wake, watch ? console_->handle() : nullptr};
+        const DWORD got = WaitForMultipleObjects(watch ? 3 : 2, wait, FALSE, timeout);
         if (got == WAIT_FAILED) return false;
-        if (got != WAIT_OBJECT_0) return true;
+        if (got != WAIT_OBJECT_0) return true;  // timed out, Ctrl-C, or the console's events: taken next time
         holding_ = true;
     }
     if (ended_) return false;

@@ -105,14 +105,25 @@ WinKey win_key_codes(const WinKeyEvent& e, std::vector<std::uint8_t>& out) {
     return WinKey::codes;
 }
 
-std::size_t win_events_to_take(const std::vector<std::optional<WinKeyEvent>>& events) {
+std::size_t win_events_to_take(const std::vector<std::optional<WinKeyEvent>>& events, WinRead read) {
     std::vector<std::uint8_t> codes;
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (!events[i]) continue;
+        const WinKeyEvent& e = *events[i];
         codes.clear();
-        if (win_key_codes(*events[i], codes) == WinKey::interrupt || !codes.empty()) return i + 1;
+        if (win_key_codes(e, codes) == WinKey::interrupt || !codes.empty()) return i + 1;
+        // A key pressed that gives nothing: the code that follows it is
+        // another key's, so a look for the code that is there now stops
+        // here, and leaves it and all behind it queued.
+        if (read == WinRead::now && e.key_down && !modifier_only(e.virtual_key)) return i;
     }
     return events.size();
+}
+
+std::size_t win_events_before_key(const std::vector<std::optional<WinKeyEvent>>& events) {
+    std::size_t i = 0;
+    while (i < events.size() && !(events[i] && events[i]->key_down)) ++i;
+    return i;
 }
 
 }  // namespace console

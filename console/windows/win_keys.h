@@ -34,10 +34,25 @@ enum class WinKey {
 // Appends the codes one event gives, as often as its repeat count says.
 WinKey win_key_codes(const WinKeyEvent& event, std::vector<std::uint8_t>& out);
 
+// How a read takes the console's events: waiting for a key, or only
+// looking for a code that is there now (the second code of a key, which
+// any key typed right behind it gives).
+enum class WinRead { wait, now };
+
 // Of the events at the head of the console's input queue (none where one
 // is not a key event), how many a read takes: up to the first that gives
-// codes, or all when none does. What is behind it stays queued, so keys
-// typed after the one that ends the reader are the shell's.
-std::size_t win_events_to_take(const std::vector<std::optional<WinKeyEvent>>& events);
+// codes, or all when none does. Releases and modifiers pressed alone give
+// nothing and are passed over. Any other key pressed that gives no code
+// (a character code page 437 lacks) is taken by a wait, as a key the
+// reader ignores; a look for a code now stops before it, so that it and
+// what follows stay queued. What is behind the taken events stays, so
+// keys typed after the one that ends the reader are the shell's.
+std::size_t win_events_to_take(const std::vector<std::optional<WinKeyEvent>>& events, WinRead read);
+
+// Of the events at the head of the console's queue while keys come from
+// elsewhere (a pipe), how many come before the first key pressed: those
+// are taken, for the resizes among them, and the key and all behind it
+// stay for the shell.
+std::size_t win_events_before_key(const std::vector<std::optional<WinKeyEvent>>& events);
 
 }  // namespace console

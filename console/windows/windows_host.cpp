@@ -36,7 +36,8 @@ public:
     void service() override;
     std::int64_t now_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
     bool input_waiting() override { return input_->key_waiting(); }
-    // Ctrl-L: drawn whole again, as after a resize.
+    // Ctrl-L: drawn whole again, as after a resize, in the frame's window
+    // (brought back if the user scrolled away).
     void repaint() override { output_->resized(); }
 
 private:
@@ -47,6 +48,8 @@ private:
     InputNews news_;
 
     std::optional<ConsoleInput> console_in_;
+    std::optional<ConsoleEvents> console_events_;  // beside piped keys, on CONIN$
+    HANDLE conin_ = INVALID_HANDLE_VALUE;          // opened here for them
     std::optional<PipeInput> pipe_in_;
     std::optional<ConsoleOutput> console_out_;
     std::optional<StreamOutput> stream_out_;
@@ -80,8 +83,20 @@ void WindowsHost::open() {
     SetConsoleCtrlHandler(on_ctrl, TRUE);
     InterlockedExchange(&handed_back, 0);
 
-    if (DWORD mode = 0; GetConsoleMode(in, &mode)) input_ = &console_in_.emplace(in, mode);
-    else input_ = &pipe_in_.emplace(in);
+    if (DWORD mode = 0; GetConsoleMode(in, &mode)) {
+        input_ = &console_in_.emplace(in, mode);
+    } else {
+        // Keys from a pipe or a file, the frame on the console: the
+        // console's input is still the reader's for its mode (QuickEdit
+        // off, so that a click holds no output) and its resizes.
+        if (output.cells) {
+            conin_ = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+            if (DWORD mode = 0; conin_ != INVALID_HANDLE_VALUE && GetConsoleMode(conin_, &mode))
+                console_events_.emplace(conin_, mode);
+        }
+        input_ = &pipe_in_.emplace(in, console_events_ ? &*console_events_ : nullptr);
+    }
     if (output.cells) output_ = &console_out_.emplace(out_);
     else output_ = &stream_out_.emplace(out_);
     con_attach(&loop_);
@@ -99,6 +114,7 @@ void WindowsHost::close() {
     SetConsoleCtrlHandler(on_ctrl, FALSE);
     con_attach(nullptr);
     if (out_opened_) CloseHandle(out_);
+    if (conin_ != INVALID_HANDLE_VALUE) CloseHandle(conin_);
 }
 
 void WindowsHost::interrupted() {

@@ -32,7 +32,10 @@ expect_rejected(empty "" "empty.txt: error: has no rows")
 # Too few rows to fill the text area is the reader's to refuse, where the
 # area's size is known: its build stops. The least it takes is what is
 # accepted below; one row short of it is refused.
-set(fewest 23)
+# The text area is the screen less its two bars (viewer/viewer.h).
+file(STRINGS ${SOURCE}/console/screen.h rows_line REGEX "^constexpr int SCREEN_ROWS = [0-9]+;")
+string(REGEX REPLACE ".* = ([0-9]+);" "\\1" screen_rows "${rows_line}")
+math(EXPR fewest "${screen_rows} - 2")
 function(reader_builds name rows result)
   math(EXPR before_last "${rows} - 1")
   string(REPEAT "ok\n" ${before_last} body)

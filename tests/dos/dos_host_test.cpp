@@ -38,6 +38,7 @@ std::string describe(const std::vector<Call>& calls) {
 }
 
 // Video memory as a mode set leaves it, and every call made on it.
+constexpr std::size_t CELLS = console::SCREEN_COLS * console::SCREEN_ROWS;
 class FakeVideo final : public TextVideo {
 public:
     FakeVideo() { mem.fill(0x0720); }
@@ -51,7 +52,7 @@ public:
     }
     void move(int to, int from, int count) override {
         calls.push_back({Call::move, to, from, count});
-        const std::array<std::uint16_t, 2000> was = mem;
+        const std::array<std::uint16_t, CELLS> was = mem;
         std::copy_n(was.begin() + from, count, mem.begin() + to);
     }
     void set_cursor(int col, int row) override {
@@ -65,7 +66,7 @@ public:
         return c;
     }
 
-    std::array<std::uint16_t, 2000> mem;
+    std::array<std::uint16_t, CELLS> mem;
     std::vector<Call> calls;
     int rewritten = 0;
     int cur_col = 0, cur_row = 0;
@@ -153,12 +154,12 @@ struct DosRun {
 // its default colours.
 std::string video_mismatch(const FakeVideo& v, std::uint8_t normal) {
     const console::Screen& s = console::con_screen();
-    for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) {
+    for (int r = 1; r <= console::SCREEN_ROWS; ++r)
+        for (int c = 1; c <= console::SCREEN_COLS; ++c) {
             const console::Cell& cell = s.at(c, r);
             const int fg = cell.fg == console::DEFAULT_COLOUR ? normal & 0x0F : cell.fg;
             const int bg = cell.bg == console::DEFAULT_COLOUR ? (normal >> 4) & 0x07 : cell.bg;
-            const int want = (bg * 16 + fg) << 8 | cell.ch, got = v.mem[static_cast<std::size_t>((r - 1) * 80 + c - 1)];
+            const int want = (bg * 16 + fg) << 8 | cell.ch, got = v.mem[static_cast<std::size_t>((r - 1) * console::SCREEN_COLS + c - 1)];
             if (want != got)
                 return "col " + std::to_string(c) + " row " + std::to_string(r) + ": " + std::to_string(got) +
                        " for " + std::to_string(want);
@@ -206,11 +207,11 @@ TEST(DosVideo, TheFirstFrameTakesTheStartsColours) {
     r.dos.on_wait = [&] {
         if (r.dos.frames.size() != 1) return;
         const auto at = [&](int c, int row) { return r.video.mem[static_cast<std::size_t>((row - 1) * 80 + c - 1)]; };
-        EXPECT_EQ(at(1, 1), 0x7000 | ' ');   // title bar: black on light gray
+        EXPECT_EQ(at(1, 1), (BAR_BG << 4 | BAR_FG) << 8 | ' ');  // title bar: in its colours
         EXPECT_EQ(at(80, 1), 0x1E00 | ' ');  // its last column: the first clear's
         EXPECT_EQ(at(2, 12), 0x1E00 | ' ');  // the margin likewise
         EXPECT_EQ(at(80, 25), 0x1E00 | ' ');
-        EXPECT_EQ(at(4, 3) & 0xFF00, 0x0700);  // text: light gray on black
+        EXPECT_EQ(at(4, 3) & 0xFF00, (TEXT_BG << 4 | TEXT_FG) << 8);  // text: in its colours
     };
     r.run(0x9E);
     EXPECT_EQ(r.dos.frames.size(), 1u);

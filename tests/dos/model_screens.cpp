@@ -14,7 +14,7 @@
 
 #include "console/host.h"
 #include "console/input_loop.h"
-#include "tests/support/reads_only_io.h"
+#include "tests/support/scripted_codes.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
     if (argc == 5) mode = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
     FileCodes io;
     console::InputLoop loop(io);
-    console::con_attach(&loop);
-    viewer_main();
+    test_support::run_viewer_over(loop);
     write_screen(console::con_screen());
     return 0;
 }

@@ -7,7 +7,7 @@
 # QDOC.COM and the tests' DOS tools in dos-build-dir, the screen model's
 # tool (model=) in unix-build-dir.
 build_dos_suite() {  # dos-build-dir unix-build-dir
-  build QDOC.COM cmake -S . -B "$1" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DQDOC_WERROR=ON
+  build QDOC.COM cmake --preset dos -B "$1" -DQDOC_WERROR=ON
   build QDOC.COM cmake --build "$1" -j "$(nproc)"
   grep -h 'QDOC.COM:' "$build_log" || true
   build "the tests' DOS tools" cmake -S tests/dos/tool -B "$1/tool" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release

@@ -85,9 +85,10 @@ scripts=$(grep -noE '(^|[^A-Za-z0-9_.-])(tools|tests|bench|fuzz|\.ci)/[^ )`]*' "
 [ -z "$scripts" ] || fail "the installed README points at developer scripts:
 $scripts"
 
-# The page is gzip-compressed and, unpacked, the source tree's page.
+# The page is gzip-compressed and, unpacked, the source tree's page but for
+# its header, which names the build's version.
 gzip -dc "$page" >"$tmp/page" 2>"$tmp/gzip.err" || fail "the manual page is not gzip data: $(cat "$tmp/gzip.err")"
-cmp -s "$src/man/quillabentrox-doc.1" "$tmp/page" || fail "the installed page is not man/quillabentrox-doc.1"
+cmp -s <(sed 1d "$src/man/quillabentrox-doc.1") <(sed 1d "$tmp/page") || fail "the installed page is not man/quillabentrox-doc.1"
 command -v groff >/dev/null || fail "groff is missing (Debian package groff-base)"
 lint=$(LC_ALL=C groff -ww -z -man "$tmp/page" 2>&1)
 status=$?
@@ -96,7 +97,7 @@ if [ "$status" != 0 ] || [ -n "$lint" ]; then
 $lint"
 fi
 # The page's header carries the project's version.
-grep -q "^\.TH QUILLABENTROX-DOC 1 .*\"quillabentrox-doc $version\"" "$tmp/page" ||
+head -n 1 "$tmp/page" | grep -qF "\"quillabentrox-doc $version\"" ||
   fail "the page's .TH line does not name version $version"
 
 # Installed with --strip, the program has no symbols and no compilers'

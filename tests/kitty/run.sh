@@ -4,7 +4,9 @@
 # Esc leaves, Ctrl-C ends it as SIGINT does, Ctrl-Z suspends it and fg
 # brings back its screen. After each, and while it is suspended, kitty's
 # keyboard flags are those it had before (none pushed) and the terminal's
-# modes are as found.
+# modes are as found. An Esc typed before the reader starts still leaves
+# it, with no answer of kitty's left for bash; a line typed behind Esc is a
+# line for the read after it.
 # Usage: tests/kitty/run.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,21 +25,14 @@ rm -rf "$work"
 mkdir -p "$work"
 flags="/usr/bin/python3 $root/tests/kitty/key_flags.py"
 
-display=:$((100 + $$ % 800))
-Xvfb "$display" -noreset -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
-xvfb=$!
 kitty_pid=
 cleanup() {
   [ -n "$kitty_pid" ] && kill "$kitty_pid" 2>/dev/null
-  kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -f "$build_log"
 }
 trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do
-  xdotool getmouselocation >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_xvfb "$work"
 
 # An interactive bash with job control, no start-up files, in a kitty of
 # 80x25 cells that answers remote control on a socket of its own.
@@ -52,15 +47,10 @@ kitty_pid=$!
 # The cells' text, rows without their trailing blanks (written ones and
 # never-written ones read alike).
 screen() { kitty @ --to "$sock" get-text 2>/dev/null | sed 's/ *$//'; }
-waits_for() {  # what description command...: polls (30 s at most) until it holds
-  local what=$1 until=$((SECONDS + 30))
-  shift
-  until "$@"; do
-    ((SECONDS < until)) || { why="never: $what"$'\n'"${why:-$(screen | tail -8)}"; return 1; }
-    sleep 0.05
-  done
+shows() {
+  why=$(screen | tail -8)
+  screen | grep -q -- "$1"
 }
-shows() { screen | grep -q -- "$1"; }
 exists() { [ -s "$1" ]; }
 window=
 find_window() {
@@ -136,5 +126,29 @@ check "fg, Esc: the reader leaves" waits_for "$work/f4" exists "$work/f4"
 check "fg, Esc: exit status 0" holds "$work/rc3" 0
 check "fg, Esc: the terminal's modes as found" same_modes "$work/s0" "$work/s3"
 check "fg, Esc: kitty's flags popped" holds "$work/f4" 0
+
+# Esc and a line behind it, arriving together (as typed while the reader
+# is busy): read gets the line at once, its Enter a line's end.
+typed "$prog; read x; echo \"got=[\$x]\" >$work/read6"
+check "read behind Esc: the reader starts" up
+kitty @ --to "$sock" send-text '\x1b[27uxhi\r'
+check "read behind Esc: read has the line" waits_for "$work/read6" exists "$work/read6"
+check "read behind Esc: the line as typed" holds "$work/read6" "got=[hi]"
+
+
+# Esc pressed while bash still runs what comes before the reader: it waits
+# in the input queue when kitty answers the query, and still leaves; bash
+# then reads nothing kitty answered (a leftover would run ahead of the
+# command typed next, which would then fail).
+typed "sleep 0.5; $prog; echo \$? >$work/rc5"
+sleep 0.1
+key Escape
+check "early Esc: the reader leaves" waits_for "$work/rc5" exists "$work/rc5"
+check "early Esc: exit status 0" holds "$work/rc5" 0
+typed "echo clean >$work/clean5; stty -g >$work/s5; $flags >$work/f5"
+check "early Esc: bash's next line has no answer in it" waits_for "$work/clean5" exists "$work/clean5"
+check "early Esc: kitty's flags are read" waits_for "$work/f5" exists "$work/f5"
+check "early Esc: the terminal's modes as found" same_modes "$work/s0" "$work/s5"
+check "early Esc: kitty's flags popped" holds "$work/f5" 0
 
 summary

@@ -2,18 +2,14 @@
 // output on that terminal or piped: what it writes where, how it exits, and
 // that the terminal's modes and screen are left alone.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
 #include "tests/pty/pty_session.h"
 
 namespace {
@@ -28,67 +24,22 @@ struct Ran {
     std::string modes;     // empty when the terminal's modes are as before
 };
 
-void drain(int fd, std::string& into) {
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) into.append(buf, static_cast<size_t>(n));
-}
-
 Ran run(const std::vector<std::string>& args, Output output) {
+    const bool piped = output == Output::Piped;
+    pty_test::PtySession s(pty_test::PROGRAM, console::SCREEN_COLS, console::SCREEN_ROWS,
+                           pty_test::Start{.error_pipe = piped, .output_pipe = piped, .arguments = args});
     Ran r;
-    int master = -1;
-    int slave = -1;
-    winsize ws{25, 80, 0, 0};
-    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return r;
-    termios before{};
-    tcgetattr(slave, &before);
-    int out_pipe[2];
-    int err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
-
-    std::vector<const char*> argv{pty_test::PROGRAM.c_str()};
-    for (const auto& a : args) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(output == Output::Terminal ? slave : out_pipe[1], 1);
-        dup2(output == Output::Terminal ? slave : err_pipe[1], 2);
-        closefrom(3);
-        execv(argv[0], const_cast<char* const*>(argv.data()));
-        _exit(127);
+    if (piped) {
+        r.out = s.piped_text(STDOUT_FILENO);
+        r.err = s.piped_text(STDERR_FILENO);
     }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    for (int fd : {master, out_pipe[0], err_pipe[0]}) fcntl(fd, F_SETFL, O_NONBLOCK);
-
-    // Read everything as it comes until the program has ended, then what
-    // is left; a program that takes over the terminal instead of leaving
-    // is killed at the deadline.
-    const auto end = pty_test::Clock::now() + pty_test::DEADLINE;
-    int wstatus = 0;
-    for (;;) {
-        pollfd p[3] = {{master, POLLIN, 0}, {out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-        poll(p, 3, 10);
-        drain(master, r.terminal);
-        drain(out_pipe[0], r.out);
-        drain(err_pipe[0], r.err);
-        if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
-        if (pty_test::Clock::now() >= end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            break;
-        }
-    }
-    drain(master, r.terminal);
-    drain(out_pipe[0], r.out);
-    drain(err_pipe[0], r.err);
-    if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-    termios after{};
-    tcgetattr(slave, &after);
-    r.modes = pty_test::termios_difference(before, after);
-    for (int fd : {master, slave, out_pipe[0], err_pipe[0]}) close(fd);
+    // A program that takes over the terminal instead of leaving is killed
+    // at the deadline, when the session goes.
+    const std::optional<int> status = s.wait_status();
+    s.drain();
+    if (status && WIFEXITED(*status)) r.status = WEXITSTATUS(*status);
+    r.terminal = s.output();
+    r.modes = s.modes_difference();
     return r;
 }
 
@@ -156,7 +107,7 @@ TEST(Arguments, WithoutArgumentsItIsTheReader) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"--"}, {"--no-kitty-keys"}, {"--no-kitty-keys", "--"}}) {
         SCOPED_TRACE(args.empty() ? "none" : args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        pty_test::PtySession s(pty_test::PROGRAM, 80, 25, pty_test::Start{.arguments = args});
+        pty_test::PtySession s(pty_test::PROGRAM, console::SCREEN_COLS, console::SCREEN_ROWS, pty_test::Start{.arguments = args});
         ASSERT_TRUE(s.settle());
         EXPECT_EQ(s.esc_difference(), "");
         EXPECT_NE(s.output().find('\x1b'), std::string::npos);

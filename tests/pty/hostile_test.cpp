@@ -71,7 +71,7 @@ class StalledOutput : public testing::TestWithParam<StalledCase> {};
 // are back before anything more is read from it.
 TEST_P(StalledOutput, ASignalStillEndsTheReaderAndTheModesComeBack) {
     const StalledCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{.environment = c.environment});
+    PtySession s(PROGRAM, COLS, ROWS, Start{.environment = c.environment});
     ASSERT_TRUE(s.settle());
     ASSERT_TRUE(stall_output(s)) << "the reader's output never filled the terminal";
     s.send_signal(c.signal);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StalledOutput,
 // again. (Which page: the keys it had not read when it stopped were typed
 // ahead of the stop, and are dropped as on every hand-back.)
 TEST(StalledOutputStop, KillTstpStillStopsItAndFgDrawsAWholePageAgain) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.settle());
     ASSERT_TRUE(stall_output(s)) << "the reader's output never filled the terminal";
     s.send_signal(SIGTSTP);
@@ -172,7 +172,7 @@ class ClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
 // output writes nowhere, and the keys still work.
 TEST_P(ClosedDescriptors, LeaveWithStatusZeroAndTheModesAsTheyWere) {
     const ClosedCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{.closed = c.closed});
+    PtySession s(PROGRAM, COLS, ROWS, Start{.closed = c.closed});
     if (!c.typed.empty()) {
         ASSERT_TRUE(s.settle()) << "the reader does not wait for keys";
         s.type(c.typed);
@@ -193,22 +193,6 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
 // ---------------------------------------------------------------------------
 // Standard output opened on an earlier controlling terminal
 
-// What is written to a pseudo-terminal's master until it holds text, the
-// writer ends or the deadline passes.
-std::string output_until(int master, const std::string& text, milliseconds deadline) {
-    std::string out;
-    const Clock::time_point end = Clock::now() + deadline;
-    for (Clock::time_point now; out.find(text) == std::string::npos && (now = Clock::now()) < end;) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(std::chrono::duration_cast<milliseconds>(end - now).count()) + 1) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
 // As sh -c 'exec 1>/dev/tty; exec setsid -w -c quillabentrox-doc <&3':
 // standard output is /dev/tty opened while terminal A was the controlling
 // one, and the reader runs in a session of its own whose controlling
@@ -216,7 +200,7 @@ std::string output_until(int master, const std::string& text, milliseconds deadl
 // the frames must still go where descriptor 1 leads, to A.
 TEST(EarlierTerminal, FramesGoWhereStandardOutputLeads) {
     int master[2], slave[2];
-    winsize ws{25, 80, 0, 0};
+    winsize ws{ROWS, COLS, 0, 0};
     for (int t = 0; t < 2; ++t) ASSERT_EQ(openpty(&master[t], &slave[t], nullptr, nullptr, &ws), 0);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -242,9 +226,9 @@ TEST(EarlierTerminal, FramesGoWhereStandardOutputLeads) {
     }
     for (int fd : {slave[0], slave[1]}) close(fd);
     const std::string title = "Documentation";
-    EXPECT_NE(output_until(master[0], title, DEADLINE).find(title), std::string::npos)
+    EXPECT_NE(read_from(master[0], title, DEADLINE, DEADLINE).find(title), std::string::npos)
         << "no frame on standard output's terminal";
-    EXPECT_EQ(output_until(master[1], title, milliseconds(100)).find(title), std::string::npos)
+    EXPECT_EQ(read_from(master[1], title, milliseconds(100), milliseconds(100)).find(title), std::string::npos)
         << "the frames went to the controlling terminal";
     ASSERT_EQ(write(master[1], "\x1b", 1), 1);
     EXPECT_EQ(how(status_within(pid, PROMPTLY)), "exit 0");
@@ -260,7 +244,7 @@ TEST(EarlierTerminal, FramesGoWhereStandardOutputLeads) {
 // no read sees them: it puts its modes back without a flush, and reads
 // them all.
 TEST(Continue, KeysHeldInALineSurviveASigcontThatFindsTheModesChanged) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
     termios changed = s.current_termios();
     changed.c_lflag |= ICANON;
@@ -283,7 +267,7 @@ std::size_t whole_frames(const std::string& output, std::size_t from) { return c
 // here; a loaded machine may leave a gap in the stream that draws one more.)
 TEST(Continue, AStreamOfSigcontsCostsAFewWholeFramesNotOneEach) {
     constexpr int CONTINUES = 100;
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
     const std::size_t before = s.output().size();
     for (int i = 0; i < CONTINUES; ++i) {
@@ -302,7 +286,7 @@ TEST(Continue, AStreamOfSigcontsCostsAFewWholeFramesNotOneEach) {
 // are still its own, and keys typed meanwhile, waiting in the terminal's
 // input queue, are read, not flushed.
 TEST(Continue, KeysTypedWhileStoppedFromElsewhereSurviveFg) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
     s.send_signal(SIGSTOP);
     ASSERT_EQ(how(s.wait_status()), stopped_by(SIGSTOP));
@@ -334,7 +318,7 @@ class IgnoredSignal : public testing::TestWithParam<IgnoredCase> {};
 // as usual.
 TEST_P(IgnoredSignal, StaysIgnored) {
     const IgnoredCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{.ignored = {c.signal}, .environment = c.environment});
+    PtySession s(PROGRAM, COLS, ROWS, Start{.ignored = {c.signal}, .environment = c.environment});
     ASSERT_TRUE(s.settle());
     if (c.typed.empty()) s.send_signal(c.signal);
     else s.type(c.typed);

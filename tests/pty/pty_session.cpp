@@ -52,7 +52,8 @@ void write_all(int fd, const void* data, std::size_t size) {
 // The program, in the child of the shell: its own process group, the
 // terminal's foreground group, default signal dispositions but those the
 // start asks to ignore, no core file.
-[[noreturn]] void exec_program(const char* program, int slave, int stdin_fd, int stderr_fd, const Start& start) {
+[[noreturn]] void exec_program(const char* program, int slave, int stdin_fd, int stdout_fd, int stderr_fd,
+                               const Start& start) {
     if (start.leads_session) {
         setsid();
         if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
@@ -69,7 +70,7 @@ void write_all(int fd, const void* data, std::size_t size) {
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     dup2(stdin_fd >= 0 ? stdin_fd : slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
+    dup2(stdout_fd >= 0 ? stdout_fd : slave, STDOUT_FILENO);
     dup2(stderr_fd >= 0 ? stderr_fd : slave, STDERR_FILENO);
     close_range(3, ~0U, 0);
     for (int fd : start.closed) close(fd);
@@ -84,8 +85,8 @@ void write_all(int fd, const void* data, std::size_t size) {
 // The session leader. Reports the job's pid, then each waitpid() change,
 // as ints on status_w; takes FG commands on command_r. Ends when the job
 // ends, or kills it when the test goes away (command_r at end of file).
-[[noreturn]] void run_shell(const char* program, int slave, int stdin_fd, int stderr_fd, int status_w, int command_r,
-                           const Start& start) {
+[[noreturn]] void run_shell(const char* program, int slave, int stdin_fd, int stdout_fd, int stderr_fd, int status_w,
+                           int command_r, const Start& start) {
     if (!start.leads_session) {
         setsid();
         if (ioctl(slave, TIOCSCTTY, 0) != 0) _exit(126);
@@ -101,12 +102,12 @@ void write_all(int fd, const void* data, std::size_t size) {
 
     pid_t job = fork();
     if (job < 0) _exit(125);
-    if (job == 0) exec_program(program, slave, stdin_fd, stderr_fd, start);
+    if (job == 0) exec_program(program, slave, stdin_fd, stdout_fd, stderr_fd, start);
     if (!start.leads_session) {  // else the job's setsid() would find it a group's leader
         setpgid(job, job);
         tcsetpgrp(slave, job);
     }
-    for (int fd : {stdin_fd, stderr_fd})
+    for (int fd : {stdin_fd, stdout_fd, stderr_fd})
         if (fd >= 0) close(fd);
     write_all(status_w, &job, sizeof job);
 
@@ -158,33 +159,37 @@ PtySession::PtySession(const std::string& program, int cols, int rows, const Sta
     if (start.modes) start.modes(t);
     if (tcsetattr(slave_, TCSANOW, &t) != 0) fail("tcsetattr");
     tcgetattr(slave_, &initial_);
+    write_all(master_, start.typed_first.data(), start.typed_first.size());
     set_flags(master_, O_NONBLOCK);
     set_flags(slave_, 0);
 
-    int status[2], command[2], in[2] = {-1, -1}, err[2] = {-1, -1};
+    int status[2], command[2], in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
     if (pipe2(status, O_CLOEXEC) != 0 || pipe2(command, O_CLOEXEC) != 0) fail("pipe");
     if (input == Input::Pipe && pipe2(in, O_CLOEXEC) != 0) fail("pipe");
     if (start.error_pipe && pipe2(err, O_CLOEXEC) != 0) fail("pipe");
+    if (start.output_pipe && pipe2(out, O_CLOEXEC) != 0) fail("pipe");
     shell_ = fork();
     if (shell_ < 0) fail("fork");
     if (shell_ == 0) {
         close(master_);
         close(status[0]);
         close(command[1]);
-        for (int fd : {in[1], err[0]})
+        for (int fd : {in[1], out[0], err[0]})
             if (fd >= 0) close(fd);
-        run_shell(program.c_str(), slave_, in[0], err[1], status[1], command[0], start);
+        run_shell(program.c_str(), slave_, in[0], out[1], err[1], status[1], command[0], start);
     }
     close(status[1]);
     close(command[0]);
-    for (int fd : {in[0], err[1]})
+    for (int fd : {in[0], out[1], err[1]})
         if (fd >= 0) close(fd);
     error_r_ = err[0];
+    output_r_ = out[0];
     status_r_ = status[0];
     command_w_ = command[1];
     input_w_ = in[1];
     set_flags(status_r_, O_NONBLOCK);
-    if (error_r_ >= 0) set_flags(error_r_, O_NONBLOCK);
+    for (int fd : {error_r_, output_r_})
+        if (fd >= 0) set_flags(fd, O_NONBLOCK);
     last_activity_ = Clock::now();
 
     const Clock::time_point end = Clock::now() + DEADLINE;
@@ -200,7 +205,7 @@ PtySession::~PtySession() {
     if (command_w_ >= 0) close(command_w_);  // the shell kills what is left and ends
     if (shell_ > 0) waitpid(shell_, nullptr, 0);
     if (adopted_) waitpid(pid_, nullptr, 0);
-    for (int fd : {master_, slave_, input_w_, status_r_, error_r_})
+    for (int fd : {master_, slave_, input_w_, status_r_, error_r_, output_r_})
         if (fd >= 0) close(fd);
 }
 
@@ -300,19 +305,31 @@ void PtySession::kill_shell() {
     adopted_ = true;
 }
 
-bool PtySession::error_output_ended(milliseconds deadline) {
+bool PtySession::read_to_end(int from, milliseconds deadline, std::string& into) {
     const Clock::time_point end = Clock::now() + deadline;
     for (;;) {
         char buf[4096];
-        const ssize_t n = read(error_r_, buf, sizeof buf);
+        const ssize_t n = read(from, buf, sizeof buf);
+        if (n > 0) into.append(buf, static_cast<std::size_t>(n));
         if (n == 0) return true;
         if (n < 0 && errno != EINTR && errno != EAGAIN) return false;
         const int left = static_cast<int>(std::chrono::duration_cast<milliseconds>(end - Clock::now()).count());
         if (left <= 0) return false;
-        pollfd p{error_r_, POLLIN, 0};
+        pollfd p{from, POLLIN, 0};
         poll(&p, 1, std::min(left, 10));
         pump(0);
     }
+}
+
+bool PtySession::error_output_ended(milliseconds deadline) {
+    std::string ignored;
+    return read_to_end(error_r_, deadline, ignored);
+}
+
+std::string PtySession::piped_text(int fd, milliseconds deadline) {
+    std::string text;
+    read_to_end(fd == STDOUT_FILENO ? output_r_ : error_r_, deadline, text);
+    return text;
 }
 
 void PtySession::tell_shell(char command) { write_all(command_w_, &command, 1); }
@@ -339,6 +356,21 @@ std::size_t PtySession::input_queued() const {
     int n = 0;
     if (ioctl(input_w_ >= 0 ? input_w_ : slave_, FIONREAD, &n) != 0) return 0;
     return static_cast<std::size_t>(n);
+}
+
+std::string PtySession::take_typed() {
+    deliver_typed();
+    const termios was = current_termios();
+    termios t = was;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    change_termios(t);
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(slave_, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    change_termios(was);
+    return got;
 }
 
 bool PtySession::waiting_for_input() const { return !ended_ && procstat::waiting_for_input(pid_); }
@@ -408,6 +440,24 @@ void PtySession::pump(int timeout_ms) {
         read_output();
         read_statuses();
     }
+}
+
+std::string read_from(int fd, const std::string& until, milliseconds quiet, milliseconds deadline) {
+    std::string got;
+    const Clock::time_point end = Clock::now() + deadline;
+    for (Clock::time_point now; (until.empty() || got.find(until) == std::string::npos) && (now = Clock::now()) < end;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(end - now) + milliseconds(1);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::min(left, quiet).count())) <= 0) {
+            if (left > quiet) break;  // quiet for long enough
+            continue;
+        }
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
 }
 
 bool PtySession::settle(milliseconds deadline) {

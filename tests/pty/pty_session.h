@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/screen.h"
 #include "tests/support/vterm_screen.h"
 #include "tests/support/xterm_screen.h"
 
@@ -29,6 +30,8 @@ using std::chrono::milliseconds;
 
 // The reader as built: what every session starts.
 inline const std::string PROGRAM = QDOC_PROGRAM;
+// The window that just holds the reader's frame, the size most sessions open.
+inline constexpr int COLS = console::SCREEN_COLS, ROWS = console::SCREEN_ROWS;
 
 // Bounds on every wait, generous because the tests run in parallel on
 // loaded machines; they only keep a broken program from hanging a test.
@@ -56,8 +59,13 @@ struct Start {
     bool without_close_range = false;
     // Standard error a pipe the test reads (see error_output_ended()).
     bool error_pipe = false;
+    // Standard output a pipe the test reads (see piped_text()).
+    bool output_pipe = false;
     std::vector<std::string> arguments{};    // the program's command line after its name
     std::function<void(termios&)> modes{};   // the terminal's settings changed first, as by stty
+    // Keys typed before the program starts, waiting in the terminal's
+    // input queue when it does (as while the shell runs a sleep before it).
+    std::string typed_first{};
 };
 
 class PtySession {
@@ -130,8 +138,17 @@ public:
     // Start::error_pipe: whether the program's standard error has reached
     // end of file (every holder of it closed it) within the deadline.
     bool error_output_ended(milliseconds deadline);
+    // Start::output_pipe, Start::error_pipe: all the program wrote on its
+    // standard output (fd 1) or error (fd 2), read to its end within the
+    // deadline.
+    std::string piped_text(int fd, milliseconds deadline = DEADLINE);
     // Bytes typed that the program has not read yet.
     std::size_t input_queued() const;
+    // What the shell's line editor, which reads in non-canonical mode,
+    // reads next: every byte waiting, a line's end or not (a canonical
+    // read, or input_queued(), sees only whole lines). Taken out of the
+    // terminal's input queue.
+    std::string take_typed();
 
     // Waits until the output has been quiet for QUIET with the program
     // blocked waiting for input and nothing left for it to read.
@@ -167,6 +184,8 @@ private:
     void pump(int timeout_ms);
     void read_output();
     void read_statuses();
+    // Reads from into into until its end of file (true) or the deadline.
+    bool read_to_end(int from, milliseconds deadline, std::string& into);
     void tell_shell(char command);
     // Bytes written to the master reach the terminal's input queue a
     // little later, from a kernel worker; a poll of the slave waits for it.
@@ -179,6 +198,7 @@ private:
     int input_w_ = -1;            // Input::Pipe: the test's end of the program's stdin
     int status_r_ = -1, command_w_ = -1;
     int error_r_ = -1;            // Start::error_pipe: the test's end of the program's stderr
+    int output_r_ = -1;           // Start::output_pipe: the test's end of the program's stdout
     bool adopted_ = false;        // the shell killed: the program is the test's child
     pid_t shell_ = -1, pid_ = -1;
     std::string status_bytes_;
@@ -188,6 +208,10 @@ private:
     std::string output_;
     Clock::time_point last_activity_;
 };
+
+// What is read from fd until `until` shows in it (when not empty), the
+// reads end, nothing more comes for `quiet`, or the deadline passes.
+std::string read_from(int fd, const std::string& until, milliseconds quiet, milliseconds deadline);
 
 // The emulator's rows, framed, for failure messages.
 std::string dump(const test_support::Emulator& t);

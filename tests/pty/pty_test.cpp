@@ -34,13 +34,13 @@ std::string window_name(int cols, int rows) { return std::to_string(cols) + "x" 
 // Start
 
 TEST(Start, ShowsTheFirstPageBetweenTheBarsWithTheCursorParked) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(page_difference(s, 1), "");
 }
 
 TEST(Start, TakesTheTerminalRawButKeepsSignalKeys) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.settle());
     const termios t = s.current_termios();
     EXPECT_FALSE(t.c_lflag & ECHO) << "echo on";
@@ -60,11 +60,11 @@ TEST(Paging, EachKeyMovesTheTopRowWithinTheManualAndNoOpMovesWriteNothing) {
         int top;
     };
     const std::vector<Step> steps = {
-        {"PgDn", PGDN, 24},
-        {"PgDn", PGDN, 47},
-        {"Down", DOWN, 48},
-        {"Up", UP, 47},
-        {"PgUp", PGUP, 24},
+        {"PgDn", PGDN, 1 + PAGE},
+        {"PgDn", PGDN, 1 + 2 * PAGE},
+        {"Down", DOWN, 2 + 2 * PAGE},
+        {"Up", UP, 1 + 2 * PAGE},
+        {"PgUp", PGUP, 1 + PAGE},
         {"PgUp", PGUP, 1},
         {"Up at the top", UP, 1},
         {"PgUp at the top", PGUP, 1},
@@ -81,7 +81,7 @@ TEST(Paging, EachKeyMovesTheTopRowWithinTheManualAndNoOpMovesWriteNothing) {
         {"Home", HOME, 1},
         {"End from the top", END, last},
     };
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.settle());
     ASSERT_EQ(page_difference(s, 1), "");
     int top = 1;
@@ -110,7 +110,7 @@ TEST(Paging, KeysTypedAtOnceAreEachTaken) {
         {"5 Up, Home, 3 Down", repeat(UP, 5) + HOME + repeat(DOWN, 3), 4},
         {"3 PgUp", repeat(PGUP, 3), 1},
     };
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     for (const Burst& burst : bursts) {
         SCOPED_TRACE(burst.name);
         ASSERT_TRUE(s.press(burst.keys)) << "the program did not settle";
@@ -129,18 +129,18 @@ TEST(Keys, OtherKeysAreIgnoredAndWriteNothing) {
         {"Left", "\x1b[D"},   {"Right", "\x1b[C"},  {"F1", "\x1bOP"},        {"F5", "\x1b[15~"},
         {"Insert", "\x1b[2~"}, {"Delete", "\x1b[3~"}, {"Ctrl-S", "\x13"},
     };
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));  // mid-manual, so a key taken as any move would show
-    ASSERT_EQ(page_difference(s, 24), "");
+    ASSERT_EQ(page_difference(s, 1 + PAGE), "");
     for (const Key& key : keys) {
         const std::optional<std::string> out = s.press(key.bytes);
         ASSERT_TRUE(out) << key.name << ": the program did not settle";
         EXPECT_EQ(out->size(), 0u) << key.name << " wrote bytes: the key is to be ignored";
     }
-    EXPECT_EQ(page_difference(s, 24), "");
+    EXPECT_EQ(page_difference(s, 1 + PAGE), "");
     // Ctrl-S came last: with flow control off it stopped no output.
     ASSERT_TRUE(s.press(PGDN));
-    EXPECT_EQ(page_difference(s, 47), "");
+    EXPECT_EQ(page_difference(s, 1 + 2 * PAGE), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -165,7 +165,7 @@ TEST_P(LargeWindow, FrameStaysTopLeftAndTheRestBlankInDefaultColours) {
     PtySession s(PROGRAM, GetParam().cols, GetParam().rows);
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(page_difference(s, 1), "");
-    const std::pair<std::string, int> moves[] = {{DOWN, 2}, {PGDN, 25}, {UP, 24}, {END, last}, {UP, last - 1}, {HOME, 1}};
+    const std::pair<std::string, int> moves[] = {{DOWN, 2}, {PGDN, 2 + PAGE}, {UP, 1 + PAGE}, {END, last}, {UP, last - 1}, {HOME, 1}};
     for (const auto& [key, top] : moves) {
         SCOPED_TRACE("to top row " + std::to_string(top));
         ASSERT_TRUE(s.press(key));
@@ -178,7 +178,7 @@ TEST_P(LargeWindow, FrameStaysTopLeftAndTheRestBlankInDefaultColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeWindow,
-                         testing::Values(Window{80, 25}, Window{81, 25}, Window{80, 26}, Window{100, 30}, Window{132, 50}),
+                         testing::Values(Window{COLS, ROWS}, Window{COLS + 1, ROWS}, Window{COLS, ROWS + 1}, Window{100, 30}, Window{132, 50}),
                          window_param_name);
 
 class SmallWindow : public testing::TestWithParam<Window> {};
@@ -193,7 +193,8 @@ TEST_P(SmallWindow, ShowsTheCentredNoticeAndEscStillLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallWindow,
-                         testing::Values(Window{60, 20}, Window{79, 25}, Window{80, 24}, Window{79, 60}, Window{200, 24},
+                         testing::Values(Window{60, 20}, Window{COLS - 1, ROWS}, Window{COLS, ROWS - 1}, Window{COLS - 1, 60},
+                                         Window{200, ROWS - 1},
                                          Window{30, 10}, Window{16, 6}, Window{44, 1}),
                          window_param_name);
 
@@ -239,35 +240,38 @@ TEST_P(Resize, EachStepShowsWhatTheWindowHasRoomFor) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, Resize,
     testing::Values(ResizeScript{"GrowingKeepsTheFrameAndLeavesTheNewCellsBlank",
-                                 {80, 25},
-                                 {{{}, PGDN, 24}, {{100, 30}, "", 24}, {{}, DOWN, 25}, {{80, 25}, "", 25}}},
+                                 {COLS, ROWS},
+                                 {{{}, PGDN, 1 + PAGE},
+                                  {{100, 30}, "", 1 + PAGE},
+                                  {{}, DOWN, 2 + PAGE},
+                                  {{COLS, ROWS}, "", 2 + PAGE}}},
                     ResizeScript{"ShrinkingShowsTheNoticeAndGrowingBackRedrawsTheWholeFrame",
-                                 {80, 25},
-                                 {{{}, PGDN, 24},
+                                 {COLS, ROWS},
+                                 {{{}, PGDN, 1 + PAGE},
                                   {{60, 20}, "", 0},
                                   {{70, 22}, "", 0},
-                                  {{80, 24}, "", 0},
-                                  {{80, 25}, "", 24},
-                                  {{}, DOWN, 25},
-                                  {{100, 30}, "", 25}}},
-                    ResizeScript{"StartingSmallThenGrowingDrawsTheFirstPage", {60, 20}, {{{}, "", 0}, {{80, 25}, "", 1}}}),
+                                  {{COLS, ROWS - 1}, "", 0},
+                                  {{COLS, ROWS}, "", 1 + PAGE},
+                                  {{}, DOWN, 2 + PAGE},
+                                  {{100, 30}, "", 2 + PAGE}}},
+                    ResizeScript{"StartingSmallThenGrowingDrawsTheFirstPage", {60, 20}, {{{}, "", 0}, {{COLS, ROWS}, "", 1}}}),
     CaseName());
 
 // A resize and one back soon after can reach the reader as one SIGWINCH
 // that finds the size unchanged, while the emulator has dropped the cells
 // the shrink cut off: the reader draws the whole frame again all the same.
 TEST(ResizeAndBack, ASigwinchThatFindsTheSizeUnchangedRedrawsTheWholeFrame) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
     // The emulators' side of the shrink and the growth.
     s.screen().resize(60, 20);
     s.xterm().resize(60, 20);
-    s.screen().resize(80, 25);
-    s.xterm().resize(80, 25);
-    ASSERT_NE(page_difference(s, 24), "") << "the shrink dropped no cells";
+    s.screen().resize(COLS, ROWS);
+    s.xterm().resize(COLS, ROWS);
+    ASSERT_NE(page_difference(s, 1 + PAGE), "") << "the shrink dropped no cells";
     s.send_signal(SIGWINCH);
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(page_difference(s, 24), "");
+    EXPECT_EQ(page_difference(s, 1 + PAGE), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -297,9 +301,9 @@ class Exit : public testing::TestWithParam<ExitPath> {};
 
 TEST_P(Exit, RestoresTheTerminalAndEndsAsItShould) {
     const ExitPath& path = GetParam();
-    PtySession s(PROGRAM, 80, 25, Start{.environment = path.environment});
+    PtySession s(PROGRAM, COLS, ROWS, Start{.environment = path.environment});
     ASSERT_TRUE(s.press(PGDN));
-    ASSERT_EQ(page_difference(s, 24), "");
+    ASSERT_EQ(page_difference(s, 1 + PAGE), "");
     path.act(s);
     EXPECT_EQ(how(s.wait_status()), path.signal ? killed_by(path.signal) : "exit 0");
     ASSERT_TRUE(s.ended());
@@ -309,7 +313,7 @@ TEST_P(Exit, RestoresTheTerminalAndEndsAsItShould) {
     if (path.signal == 0) {
         EXPECT_EQ(final_clear_difference(s), "");
     } else {
-        EXPECT_TRUE(shows_document_rows(s.screen(), 24)) << "the page should be left on screen:" << dump(s.screen());
+        EXPECT_TRUE(shows_document_rows(s.screen(), 1 + PAGE)) << "the page should be left on screen:" << dump(s.screen());
     }
     EXPECT_EQ(restored_difference(s), "");
 }
@@ -374,7 +378,7 @@ class SignalByNumber : public testing::TestWithParam<int> {};
 TEST_P(SignalByNumber, EndsTheReaderAsTheManualPageSays) {
     const int sig = GetParam();
     const bool uncatchable = signals_the_page_says_cannot_be_caught().count(sig) > 0;
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
     s.send_signal(sig);
     EXPECT_EQ(how(s.wait_status()), killed_by(sig));
@@ -391,18 +395,18 @@ INSTANTIATE_TEST_SUITE_P(From32, SignalByNumber, testing::Range(32, SIGRTMAX + 1
                          [](const testing::TestParamInfo<int>& info) { return "Signal" + std::to_string(info.param); });
 
 TEST(ExitOnHangUp, ClosingTheTerminalEndsWithStatusZero) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
     s.hang_up();
     EXPECT_EQ(how(s.wait_status(PROMPTLY)), "exit 0");
 }
 
 TEST(PipedInput, KeysFromAPipeMoveAndItsEndLeavesAsAfterEsc) {
-    PtySession s(PROGRAM, 80, 25, Input::Pipe);
+    PtySession s(PROGRAM, COLS, ROWS, Input::Pipe);
     ASSERT_TRUE(s.settle());
     EXPECT_EQ(page_difference(s, 1), "");
     ASSERT_TRUE(s.press(PGDN));
-    EXPECT_EQ(page_difference(s, 24), "");
+    EXPECT_EQ(page_difference(s, 1 + PAGE), "");
     s.close_input();
     EXPECT_EQ(how(s.wait_status(PROMPTLY)), "exit 0");
     s.drain();
@@ -422,20 +426,20 @@ void PrintTo(const PipedCase& c, std::ostream* os) { *os << c.name; }
 class PipedToFile : public testing::TestWithParam<PipedCase> {};
 
 // As in printf '\e[6~' | quillabentrox-doc > out: the bytes work as on an
-// 80x25 screen, and the end of the input is the way out.
+// screen of the frame's size, and the end of the input is the way out.
 TEST_P(PipedToFile, EndOfInputLeavesPromptlyWithStatusZero) {
     const PipedCase& c = GetParam();
     const PipedRun run = run_piped(PROGRAM, c.input, c.settle_first, PROMPTLY);
     EXPECT_EQ(how(run.status), "exit 0");
-    VtermScreen t(80, 25);
+    VtermScreen t(COLS, ROWS);
     bool seen = !c.settle_first;
     for (char byte : run.output) {
         t.feed(std::string_view(&byte, 1));
-        if (!seen && t.cursor_col() == 1 && t.cursor_row() == 25) seen = page_difference(t, c.top).empty();
+        if (!seen && t.cursor_col() == 1 && t.cursor_row() == KEY_HELP_ROW) seen = page_difference(t, c.top).empty();
     }
     EXPECT_TRUE(seen) << "top row " << c.top << " never shown";
     EXPECT_EQ(final_clear_difference(t), "");
-    test_support::XtermScreen x(80, 25);
+    test_support::XtermScreen x(COLS, ROWS);
     x.feed(run.output);
     EXPECT_EQ(final_clear_difference(x), "") << "in xterm.js";
 }
@@ -445,8 +449,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PipedToFile,
                                          PipedCase{"PgDnEsc", PGDN + ESC, false, 0},
                                          PipedCase{"ManyKeys", repeat(DOWN + PGDN + "x" + UP, 3000), false, 0},
                                          PipedCase{"IgnoredKeyThenEnd", "x", true, 1},
-                                         PipedCase{"PgDnThenEnd", PGDN, true, 24},
-                                         PipedCase{"PgDnDownThenEnd", PGDN + DOWN, true, 25}),
+                                         PipedCase{"PgDnThenEnd", PGDN, true, 1 + PAGE},
+                                         PipedCase{"PgDnDownThenEnd", PGDN + DOWN, true, 2 + PAGE}),
                          CaseName());
 
 // ---------------------------------------------------------------------------
@@ -465,9 +469,9 @@ class Stop : public testing::TestWithParam<StopCase> {};
 // before stopping, by that same signal.
 TEST_P(Stop, RestoresTheTerminalAndFgRedrawsTheSameScreen) {
     const StopCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
-    int top = 24;
+    int top = 1 + PAGE;
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("suspension " + std::to_string(round));
         c.stop(s);
@@ -500,9 +504,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, Stop,
 // While stopped the job gets no SIGWINCH (the shell's group has the
 // terminal): after fg the reader has to look at the size afresh.
 TEST(Suspend, AWindowResizedWhileStoppedIsSeenAfterFg) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));
-    for (const Window& w : {Window{100, 30}, Window{60, 20}, Window{80, 25}}) {
+    for (const Window& w : {Window{100, 30}, Window{60, 20}, Window{COLS, ROWS}}) {
         SCOPED_TRACE("resized to " + window_name(w.cols, w.rows) + " while stopped");
         s.type(CTRL_Z);
         ASSERT_EQ(how(s.wait_status()), stopped_by(SIGTSTP));
@@ -511,8 +515,8 @@ TEST(Suspend, AWindowResizedWhileStoppedIsSeenAfterFg) {
         s.foreground();
         ASSERT_EQ(how(s.wait_status()), "continued");
         ASSERT_TRUE(s.settle());
-        if (w.cols >= 80 && w.rows >= 25) {
-            EXPECT_EQ(page_difference(s, 24), "");
+        if (w.cols >= COLS && w.rows >= ROWS) {
+            EXPECT_EQ(page_difference(s, 1 + PAGE), "");
         } else {
             EXPECT_EQ(notice_difference(s), "");
         }
@@ -547,9 +551,9 @@ TEST_P(Idle, WaitingUsesNoCpu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, Idle,
-                         testing::Values(IdleCase{"Frame", {80, 25}, Input::Terminal},
+                         testing::Values(IdleCase{"Frame", {COLS, ROWS}, Input::Terminal},
                                          IdleCase{"Notice", {60, 20}, Input::Terminal},
-                                         IdleCase{"PipedInput", {80, 25}, Input::Pipe}),
+                                         IdleCase{"PipedInput", {COLS, ROWS}, Input::Pipe}),
                          CaseName());
 
 }  // namespace

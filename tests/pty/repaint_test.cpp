@@ -21,7 +21,7 @@ const std::string CTRL_L = "\x0c";
 const std::string GARBAGE = "\x1b[5;9HGARBAGE\n\x1b[31;43mBroadcast message\x1b[3;20r\x1b[?7h\r\n";
 
 TEST(CtrlL, RepaintsWhatOthersWroteWithOneWholeFrame) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.settle());
     ASSERT_EQ(s.output().substr(0, QUERY.size()), QUERY);
     const std::string first_frame = s.output().substr(QUERY.size());
@@ -31,7 +31,7 @@ TEST(CtrlL, RepaintsWhatOthersWroteWithOneWholeFrame) {
     EXPECT_EQ(*out, first_frame) << "not the whole frame, or more than it";
     EXPECT_EQ(page_difference(s, 1), "");
 
-    for (int top : {24, 47}) {
+    for (int top : {1 + PAGE, 1 + 2 * PAGE}) {
         SCOPED_TRACE("top row " + std::to_string(top));
         ASSERT_TRUE(s.press(PGDN));
         const ssize_t n = write(s.shared_terminal(), GARBAGE.data(), GARBAGE.size());
@@ -41,7 +41,7 @@ TEST(CtrlL, RepaintsWhatOthersWroteWithOneWholeFrame) {
         out = s.press(CTRL_L);
         ASSERT_TRUE(out);
         EXPECT_EQ(page_difference(s, top), "");
-        test_support::PyteScreen pyte(80, 25);  // fed everything the terminal got
+        test_support::PyteScreen pyte(COLS, ROWS);  // fed everything the terminal got
         pyte.feed(s.output());
         EXPECT_EQ(page_difference(pyte, top), "") << "in pyte";
         // Still a key the reader ignores: nothing moved, and a second

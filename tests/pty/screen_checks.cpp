@@ -31,7 +31,7 @@ int last_top_row() { return static_cast<int>(manual_rows().size()) - 1 - (PAGE -
 
 std::string document_text(int n) {
     std::string s = manual_rows().at(static_cast<std::size_t>(n));
-    s.resize(77, ' ');
+    s.resize(SCREEN_WIDTH - TEXT_COLUMN + 1, ' ');
     return s;
 }
 
@@ -67,23 +67,23 @@ std::string cursor_difference(const Emulator& t, int col, int row) {
 }
 
 std::string page_difference(const Emulator& t, int top) {
-    if (std::string d = run_difference(t, 1, 1, TITLE_TEXT, BLACK, LIGHT_GRAY); !d.empty()) return "title: " + d;
-    if (std::string d = run_difference(t, 25, 1, KEY_HELP_TEXT, BLACK, LIGHT_GRAY); !d.empty()) return "key bar: " + d;
-    for (int row : {1, 25})
-        if (std::string d = cell_difference(t, 80, row, ' ', DEFAULT, DEFAULT); !d.empty()) return "bar's column 80: " + d;
-    for (int row = 2; row <= 24; ++row) {
-        const int doc = top + row - 2;
-        if (std::string d = run_difference(t, row, 1, "   ", ANY, ANY); !d.empty()) return "margin: " + d;
-        if (std::string d = run_difference(t, row, 4, document_text(doc), LIGHT_GRAY, BLACK); !d.empty())
+    if (std::string d = run_difference(t, TITLE_ROW, 1, TITLE_TEXT, BAR_FG, BAR_BG); !d.empty()) return "title: " + d;
+    if (std::string d = run_difference(t, KEY_HELP_ROW, 1, KEY_HELP_TEXT, BAR_FG, BAR_BG); !d.empty()) return "key bar: " + d;
+    for (int row : {TITLE_ROW, KEY_HELP_ROW})
+        if (std::string d = cell_difference(t, SCREEN_WIDTH, row, ' ', DEFAULT, DEFAULT); !d.empty()) return "bar's last column: " + d;
+    for (int row = FIRST_TEXT_ROW; row <= LAST_TEXT_ROW; ++row) {
+        const int doc = top + row - FIRST_TEXT_ROW;
+        if (std::string d = run_difference(t, row, 1, std::string(TEXT_COLUMN - 1, ' '), ANY, ANY); !d.empty()) return "margin: " + d;
+        if (std::string d = run_difference(t, row, TEXT_COLUMN, document_text(doc), TEXT_FG, TEXT_BG); !d.empty())
             return "document row " + std::to_string(doc) + ": " + d;
     }
     if (std::string d = outside_difference(t); !d.empty()) return d;
-    return cursor_difference(t, 1, 25);
+    return cursor_difference(t, 1, KEY_HELP_ROW);
 }
 
 std::string final_clear_difference(const Emulator& t) {
-    for (int row = 1; row <= 25; ++row)
-        if (std::string d = run_difference(t, row, 1, std::string(80, ' '), LIGHT_GRAY, BLACK); !d.empty()) return d;
+    for (int row = 1; row <= SCREEN_HEIGHT; ++row)
+        if (std::string d = run_difference(t, row, 1, std::string(SCREEN_WIDTH, ' '), TEXT_FG, TEXT_BG); !d.empty()) return d;
     if (std::string d = outside_difference(t); !d.empty()) return d;
     return cursor_difference(t, 1, 1);
 }
@@ -173,7 +173,7 @@ bool shows_document_rows(const Emulator& t, int top) {
     for (int first = 1; first + PAGE - 1 <= t.rows(); ++first) {
         bool all = true;
         for (int i = 0; i < PAGE && all; ++i)
-            all = t.row_text(first + i).substr(3, 77) == document_text(top + i);
+            all = t.row_text(first + i).substr(TEXT_COLUMN - 1, SCREEN_WIDTH - TEXT_COLUMN + 1) == document_text(top + i);
         if (all) return true;
     }
     return false;

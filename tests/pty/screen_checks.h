@@ -21,7 +21,7 @@ inline const std::string CTRL_C = "\x03", CTRL_BACKSLASH = "\x1c", CTRL_Z = "\x1
 // protocol's flag 1 sends it (no quiet time, so keys may follow at once).
 inline const std::string QUERY = "\x1b[?u\x1b[c", ESC_KEY = "\x1b[27u";
 
-inline constexpr int BLACK = 0, LIGHT_GRAY = 7, DEFAULT = console::DEFAULT_COLOUR, ANY = -1;
+inline constexpr int DEFAULT = console::DEFAULT_COLOUR, ANY = -1;
 inline constexpr int PAGE = TEXT_AREA_ROWS;  // document rows on screen
 
 std::string repeat(const std::string& key, int times);
@@ -30,20 +30,20 @@ std::size_t count(const std::string& text, const std::string& what, std::size_t 
 
 // The last top row: the manual's last row at the bottom of the page.
 int last_top_row();
-// Manual row n as shown from column 4 to column 80.
+// Manual row n as shown from the text column to the frame's last.
 std::string document_text(int n);
 
 // Each is empty when the screen shows what is asked, else the first
 // difference. Colours ANY are not looked at.
 std::string cell_difference(const test_support::Emulator& t, int col, int row, char ch, int fg, int bg);
 std::string run_difference(const test_support::Emulator& t, int row, int col, const std::string& text, int fg, int bg);
-// Every cell right of column 80 or below row 25 blank in default colours.
+// Every cell right of the frame or below it blank in default colours.
 std::string outside_difference(const test_support::Emulator& t);
 std::string cursor_difference(const test_support::Emulator& t, int col, int row);
 // The reader's frame with document row top on screen row 2, the rest of
 // the window blank, and the cursor parked.
 std::string page_difference(const test_support::Emulator& t, int top);
-// The screen Esc leaves: the frame blank in light gray on black, cursor home.
+// The screen Esc leaves: the frame blank in the text colours, cursor home.
 std::string final_clear_difference(const test_support::Emulator& t);
 // The notice alone: its lines (as many as fit, each cut to the width) one
 // under the other, each centred across the width and the pair centred
@@ -61,7 +61,7 @@ std::string restored_difference(PtySession& s);  // in libvterm and in xterm.js
 // The top row of the whole page on screen, or 0 when it shows none.
 int shown_top(const test_support::Emulator& t);
 
-// Whether document rows top..top+22 are still on screen, one under the
+// Whether document rows top..top+PAGE-1 are still on screen, one under the
 // other from column 4, wherever the rows ended up.
 bool shows_document_rows(const test_support::Emulator& t, int top);
 

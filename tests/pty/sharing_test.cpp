@@ -38,7 +38,7 @@ constexpr milliseconds DRAWING{10000};
 // description it shares with the reader never fail with EAGAIN, and never
 // find that description non-blocking.
 TEST(SharedTerminal, ABackgroundWriterNeverFindsItNonBlockingWhileTheReaderDraws) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.settle());
     std::atomic<bool> done{false};
     long writes = 0, eagain = 0, nonblocking = 0;
@@ -107,7 +107,7 @@ class FlowControl : public testing::TestWithParam<FlowCase> {};
 // resumes.
 TEST_P(FlowControl, ASignalEndsTheReaderAndTheScreenComesBackOnceOutputResumes) {
     const FlowCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_NO_FATAL_FAILURE(stop_with_a_frame_waiting(s));
     s.send_signal(c.signal);
     EXPECT_EQ(how(s.wait_status(WITHIN_A_SECOND)), killed_by(c.signal));
@@ -134,7 +134,7 @@ bool in_write(pid_t tid) {
 // cursor from the prompt to the last row and leave the shell's idea of
 // its column wrong.
 TEST(FlowControlOrder, TheHandBackComesBeforeWhatTheShellWritesAfterTheReaderEnded) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_NO_FATAL_FAILURE(stop_with_a_frame_waiting(s));
     s.send_signal(SIGTERM);
     ASSERT_EQ(how(s.wait_status()), killed_by(SIGTERM));
@@ -167,7 +167,7 @@ TEST_P(SessionLeader, TheHandBackOutlivesTheReadersDeath) {
     Start start;
     start.leads_session = true;
     start.environment = {without_sanitizer_handlers()};
-    PtySession s(PROGRAM, 80, 25, start);
+    PtySession s(PROGRAM, COLS, ROWS, start);
     ASSERT_NO_FATAL_FAILURE(stop_with_a_frame_waiting(s));
     s.send_signal(c.signal);
     ASSERT_EQ(how(s.wait_status()), killed_by(c.signal));
@@ -196,7 +196,7 @@ TEST_P(RestoreChildHangUp, EndsWhenTheTerminalCloses) {
     Start start;
     start.leads_session = c.leads_session;
     start.environment = {without_sanitizer_handlers()};
-    PtySession s(PROGRAM, 80, 25, start);
+    PtySession s(PROGRAM, COLS, ROWS, start);
     ASSERT_NO_FATAL_FAILURE(stop_with_a_frame_waiting(s));
     s.adopt_orphans();
     s.send_signal(c.signal);
@@ -226,7 +226,7 @@ TEST_P(RestoreChild, HoldsNothingButTheTerminal) {
     Start start;
     start.without_close_range = GetParam().without_close_range;
     start.error_pipe = true;
-    PtySession s(PROGRAM, 80, 25, start);
+    PtySession s(PROGRAM, COLS, ROWS, start);
     ASSERT_NO_FATAL_FAILURE(stop_with_a_frame_waiting(s));
     s.send_signal(SIGTERM);
     ASSERT_EQ(how(s.wait_status()), killed_by(SIGTERM));
@@ -264,7 +264,7 @@ void suspend_by_ctrl_z(PtySession& s) {
 // again, so the shell's modes stay as the shell set them.
 TEST_P(StoppedJob, OneKillEndsItWithoutTouchingTheTerminal) {
     const KillCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_NO_FATAL_FAILURE(suspend_by_ctrl_z(s));
     s.drain();
     if (c.tostop) {
@@ -314,7 +314,7 @@ class BackgroundJob : public testing::TestWithParam<GoneCase> {};
 // session no longer holds is not its to take back, whatever signal comes.
 TEST_P(BackgroundJob, EndsWhenItsTerminalGoesAndTouchesNothing) {
     const GoneCase& c = GetParam();
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_NO_FATAL_FAILURE(suspend_by_ctrl_z(s));
     s.background();
     ASSERT_EQ(how(s.wait_status()), "continued");
@@ -366,7 +366,7 @@ std::vector<std::size_t> cuts_inside_sequences(const std::string& frame) {
 // and xterm.js take an ESC inside a control sequence as the sequence's
 // end, so they show the cut.
 TEST(CutOutput, TheHandBackEndsASequenceItCutsInto) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.settle());
     const std::string frame = s.output();
     s.send_signal(SIGTERM);
@@ -385,8 +385,8 @@ TEST(CutOutput, TheHandBackEndsASequenceItCutsInto) {
             }
         }
         SCOPED_TRACE("cut after \"" + shown + "\"");
-        test_support::PyteScreen pyte(80, 25);
-        test_support::XtermScreen xterm(80, 25);
+        test_support::PyteScreen pyte(COLS, ROWS);
+        test_support::XtermScreen xterm(COLS, ROWS);
         test_support::ChildScreen* const screens[] = {&pyte, &xterm};
         for (test_support::ChildScreen* t : screens) {
             SCOPED_TRACE(t == &pyte ? "pyte" : "xterm.js");

@@ -178,7 +178,7 @@ void soak(std::uint32_t seed, bool measure_memory) {
     if (measure_memory)
         start.environment = {"ASAN_OPTIONS=" + environment_value("ASAN_OPTIONS") +
                              ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
-    PtySession s(PROGRAM, 80, 25, start);
+    PtySession s(PROGRAM, COLS, ROWS, start);
     ASSERT_TRUE(s.settle());
     ASSERT_EQ(page_difference(s, 1), "");
     KeyNoise noise(seed);
@@ -240,9 +240,9 @@ const std::vector<Reply> REPLIES = {
 const Reply PASTE = {"bracketed paste", "\x1b[200~hello\x1b[201~"};
 
 TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
-    PtySession s(PROGRAM, 80, 25);
+    PtySession s(PROGRAM, COLS, ROWS);
     ASSERT_TRUE(s.press(PGDN));  // mid-manual, so a reply taken as any move would show
-    ASSERT_EQ(page_difference(s, 24), "");
+    ASSERT_EQ(page_difference(s, 1 + PAGE), "");
 
     std::vector<Reply> each = REPLIES;
     each.push_back(PASTE);
@@ -253,7 +253,7 @@ TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
         const std::optional<std::string> out = s.press(r.bytes);
         ASSERT_TRUE(out) << "the reader did not settle";
         EXPECT_EQ(escaped(*out), "") << "the reply is to be swallowed whole, writing nothing";
-        EXPECT_EQ(page_difference(s, 24), "");
+        EXPECT_EQ(page_difference(s, 1 + PAGE), "");
         ASSERT_FALSE(s.ended());
     }
 
@@ -262,7 +262,7 @@ TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
         const std::optional<std::string> out = s.press(all);
         ASSERT_TRUE(out) << "the reader did not settle";
         EXPECT_EQ(escaped(*out), "");
-        EXPECT_EQ(page_difference(s, 24), "");
+        EXPECT_EQ(page_difference(s, 1 + PAGE), "");
     }
 
     // Swallowed whole, they leave the decoder in step: a PgDn right behind
@@ -273,7 +273,7 @@ TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
     {
         SCOPED_TRACE("PgDn in the same write behind " + escaped(replies_then_pgdn));
         ASSERT_TRUE(s.press(replies_then_pgdn)) << "the reader did not settle";
-        EXPECT_EQ(page_difference(s, 47), "");
+        EXPECT_EQ(page_difference(s, 1 + 2 * PAGE), "");
     }
 
     // The pasted text comes as five ignored keys; a PgDn typed after the
@@ -286,7 +286,7 @@ TEST(Replies, TerminalRepliesAsInputWriteNothingAndKeysBehindThemStillWork) {
         ASSERT_TRUE(out) << "the reader did not settle";
         EXPECT_EQ(escaped(*out), "");
         ASSERT_TRUE(s.press(PGDN)) << "the reader did not settle";
-        EXPECT_EQ(page_difference(s, 70), "");
+        EXPECT_EQ(page_difference(s, 1 + 3 * PAGE), "");
     }
 
     s.type(ESC);

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         std::vector<double> ms;
         std::string bad;
         for (int r = 0; r < runs; ++r) {
-            PtySession s(PROGRAM, 80, 25);
+            PtySession s(PROGRAM, COLS, ROWS);
             if (!s.settle() || !stall_output(s)) {
                 bad = "the output never stalled";
                 break;

@@ -72,7 +72,7 @@ std::optional<int> ended(int master, pid_t pid) {
 class HostOnPty : public testing::Test {
 protected:
     void SetUp() override {
-        winsize ws{25, 80, 0, 0};
+        winsize ws{pty_test::ROWS, pty_test::COLS, 0, 0};
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
         ASSERT_EQ(tcgetattr(slave_, &before_), 0);
     }

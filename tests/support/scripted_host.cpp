@@ -22,30 +22,9 @@ void ScriptedHost::show(console::Screen& screen) {
     if (on_wait) on_wait(screen);
 }
 
-bool ScriptedHost::read(int timeout_ms, console::Arrival& in) {
-    if (timeout_ms == 0) return true;  // a burst comes only while the reader waits
-    if (next_ >= script_.size()) return false;
-    const Burst& burst = script_[next_++];
-    in.codes.insert(in.codes.end(), burst.begin(), burst.end());
-    return true;
-}
-
-void reset_viewer() {
-    top_row = 1;
-    drawn_top = 0;
-    last_top = 0;
-    key_code = 0;
-    ext_code = 0;
-    console::con_screen() = console::Screen{};
-    console::con_queue().clear();
-}
-
 void run_viewer_with(ScriptedHost& host) {
-    reset_viewer();
-    console::con_attach(&host.loop);
-    viewer_main();
+    run_viewer_over(host.loop);
     host.render(console::con_screen());
-    console::con_attach(nullptr);
 }
 
 std::string frame_differences(const console::Screen& screen, int top) {
@@ -60,18 +39,18 @@ std::string frame_differences(const console::Screen& screen, int top) {
         else if (r == KEY_HELP_ROW) want = help;
         else if (r >= FIRST_TEXT_ROW && r <= LAST_TEXT_ROW)
             want = std::string(TEXT_COLUMN - 1, ' ') + rows.at(static_cast<std::size_t>(top + r - FIRST_TEXT_ROW));
-        want.resize(80, ' ');
+        want.resize(SCREEN_WIDTH, ' ');
         std::string got;
-        for (int c = 1; c <= 80; ++c) got += console::shown_char(screen.at(c, r).ch);
+        for (int c = 1; c <= SCREEN_WIDTH; ++c) got += console::shown_char(screen.at(c, r).ch);
         if (got != want) {
             why << "row " << r << " at top " << top << ":\n  got  [" << got << "]\n  want [" << want << "]";
             return why.str();
         }
-        for (int c = 1; c <= 80; ++c) {
+        for (int c = 1; c <= SCREEN_WIDTH; ++c) {
             const console::Cell& cell = screen.at(c, r);
-            if (bar && c <= 79 && (cell.fg != 0 || cell.bg != 7)) why << "bar colours wrong at (" << c << "," << r << ")";
-            if (!bar && c >= TEXT_COLUMN && r <= LAST_TEXT_ROW && (cell.fg != 7 || cell.bg != 0)) why << "text colours wrong at (" << c << "," << r << ")";
-            if (bar && c == 80 && !(cell == console::Cell{})) why << "column 80 of a bar is not in normal colours";
+            if (bar && c < SCREEN_WIDTH && (cell.fg != BAR_FG || cell.bg != BAR_BG)) why << "bar colours wrong at (" << c << "," << r << ")";
+            if (!bar && c >= TEXT_COLUMN && r <= LAST_TEXT_ROW && (cell.fg != TEXT_FG || cell.bg != TEXT_BG)) why << "text colours wrong at (" << c << "," << r << ")";
+            if (bar && c == SCREEN_WIDTH && !(cell == console::Cell{})) why << "the last column of a bar is not in normal colours";
             if (!why.str().empty()) return why.str();
         }
     }

@@ -12,32 +12,21 @@
 #include "console/key_codes.h"
 #include "console/input_loop.h"
 #include "console/escape/render.h"
+#include "tests/support/scripted_codes.h"
 #include "tests/support/vterm_screen.h"
 
 namespace test_support {
 
-using Burst = std::vector<std::uint8_t>;
-
-// Bursts of codes: each arrives whole while the reader waits, so all but
-// its first code are already waiting when the reader tests for them. Once
-// the script is used up the input has ended.
-class ScriptedHost final : public console::HostIo {
+// The scripted codes through the terminal decoder, each frame rendered.
+class ScriptedHost final : public ScriptedCodes {
 public:
-    explicit ScriptedHost(int cols = 80, int rows = 25);
-
-    void add(Burst burst) { script_.push_back(std::move(burst)); }
-    void add_times(const Burst& burst, int times) {
-        for (int i = 0; i < times; ++i) add(burst);
-    }
+    explicit ScriptedHost(int cols = console::SCREEN_COLS, int rows = console::SCREEN_ROWS);
 
     // Called at every wait after the frame is rendered, before the next
     // burst arrives.
     std::function<void(const console::Screen&)> on_wait;
 
-    std::int64_t now_ms() override { return 0; }
-    void service() override {}
     void show(console::Screen& screen) override;
-    bool read(int timeout_ms, console::Arrival& in) override;
     void render(console::Screen& screen);
 
     console::KeyDecoder decoder;
@@ -46,22 +35,15 @@ public:
     std::vector<std::string> frames;  // the bytes of every frame, in order
     VtermScreen term;
     console::Renderer renderer;
-
-private:
-    std::vector<Burst> script_;
-    std::size_t next_ = 0;
 };
-
-// The viewer's globals to their starting values, a fresh console model
-// and an empty code queue.
-void reset_viewer();
 
 // Resets the viewer's state and the console, runs the viewer to its end
 // (Esc once the script is used up) and renders the last frame.
 void run_viewer_with(ScriptedHost& host);
 
 // Empty when the screen shows the frame with the text area painted fresh
-// from manual.txt at top (rows 1 and 25 the bars, cursor not checked).
+// from manual.txt at top (the first and last rows the bars, in their
+// colours; the cursor not checked).
 std::string frame_differences(const console::Screen& screen, int top);
 
 namespace key {

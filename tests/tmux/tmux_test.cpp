@@ -30,7 +30,7 @@ using Pane = std::vector<std::vector<PaneCell>>;
 class Tmux {
 public:
     Tmux() : socket_("qdoc-test-" + std::to_string(getpid())) {
-        run("new-session -d -x 80 -y 25 '" + std::string(QDOC_PROGRAM) + "'");
+        run("new-session -d -x " + std::to_string(SCREEN_WIDTH) + " -y " + std::to_string(SCREEN_HEIGHT) + " '" + std::string(QDOC_PROGRAM) + "'");
     }
     ~Tmux() { run("kill-server 2>/dev/null"); }
 
@@ -56,7 +56,7 @@ public:
         for (std::size_t i = 0; i < text.size(); ++i) {
             char c = text[i];
             if (c == '\n') {
-                row.resize(80);
+                row.resize(SCREEN_WIDTH);
                 pane.push_back(row);
                 row.clear();
             } else if (c == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
@@ -68,6 +68,7 @@ public:
                     int v = std::atoi(params.c_str() + p);
                     if (v == 0) fg = bg = -1;
                     else if (v >= 30 && v <= 37) fg = v - 30;
+                    else if (v >= 90 && v <= 97) fg = v - 90 + 8;  // the bright foregrounds
                     else if (v == 39) fg = -1;
                     else if (v >= 40 && v <= 47) bg = v - 40;
                     else if (v == 49) bg = -1;
@@ -88,25 +89,28 @@ private:
 // Empty when the pane shows the frame at top_row `top`, else what differs.
 std::string mismatch(const Tmux& tmux, int top) {
     const Pane pane = tmux.capture();
-    if (pane.size() < 25) return "pane has " + std::to_string(pane.size()) + " rows";
+    if (pane.size() < SCREEN_HEIGHT) return "pane has " + std::to_string(pane.size()) + " rows";
     const auto& rows = test_support::manual_rows();
-    for (int r = 1; r <= 25; ++r) {
-        std::string want = r == 1 ? TITLE_TEXT : r == 25 ? KEY_HELP_TEXT : "   " + rows[top + r - 2];
-        want.resize(80, ' ');
+    for (int r = 1; r <= SCREEN_HEIGHT; ++r) {
+        std::string want = r == TITLE_ROW ? TITLE_TEXT
+                           : r == KEY_HELP_ROW ? KEY_HELP_TEXT
+                                               : std::string(TEXT_COLUMN - 1, ' ') + rows[top + r - FIRST_TEXT_ROW];
+        want.resize(SCREEN_WIDTH, ' ');
         std::string got;
         for (const PaneCell& c : pane[r - 1]) got += c.ch;
         if (got != want) return "row " + std::to_string(r) + ": [" + got + "] want [" + want + "]";
-        for (int c = 1; c <= 80; ++c) {
+        for (int c = 1; c <= SCREEN_WIDTH; ++c) {
             const PaneCell& cell = pane[r - 1][c - 1];
             if (!cell.known) continue;
-            const bool bar = r == 1 || r == 25;
+            const bool bar = r == TITLE_ROW || r == KEY_HELP_ROW;
             // tmux reports no foreground for a blank: it cannot be seen.
-            const int fg = cell.ch == ' ' ? (bar ? 0 : 7) : cell.fg;
-            bool ok = bar ? (c == 80 ? cell.bg == -1 : fg == 0 && cell.bg == 7) : (c < 4 || (fg == 7 && cell.bg == 0));
+            const int fg = cell.ch == ' ' ? (bar ? BAR_FG : TEXT_FG) : cell.fg;
+            bool ok = bar ? (c == SCREEN_WIDTH ? cell.bg == -1 : fg == BAR_FG && cell.bg == BAR_BG)
+                          : (c < TEXT_COLUMN || (fg == TEXT_FG && cell.bg == TEXT_BG));
             if (!ok) return "colours at (" + std::to_string(c) + "," + std::to_string(r) + ")";
         }
     }
-    if (tmux.cursor() != "0,24\n") return "cursor at " + tmux.cursor();
+    if (tmux.cursor() != "0," + std::to_string(KEY_HELP_ROW - 1) + "\n") return "cursor at " + tmux.cursor();
     return {};
 }
 

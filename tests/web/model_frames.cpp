@@ -13,7 +13,7 @@
 #include "console/cells/attribute.h"
 #include "console/host.h"
 #include "console/input_loop.h"
-#include "tests/support/reads_only_io.h"
+#include "tests/support/scripted_codes.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -42,22 +42,6 @@ void print_frame(const console::Screen& s) {
                 s.cursor_col(), s.cursor_row());
 }
 
-class Bursts final : public test_support::ReadsOnlyIo {
-public:
-    std::vector<console::CodeList> bursts;
-    void show(console::Screen& screen) override { print_frame(screen); }
-    bool read(int timeout_ms, console::Arrival& in) override {
-        if (timeout_ms == 0) return true;  // a burst comes only while the reader waits
-        if (next_ == bursts.size()) return false;
-        const console::CodeList& b = bursts[next_++];
-        in.codes.insert(in.codes.end(), b.begin(), b.end());
-        return true;
-    }
-
-private:
-    std::size_t next_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,17 +49,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s SCRIPT-FILE\n", argv[0]);
         return 2;
     }
-    Bursts io;
+    test_support::ScriptedCodes io;
+    io.on_show = print_frame;
     std::ifstream in(argv[1]);
     for (std::string line; std::getline(in, line);) {
         std::istringstream codes(line);
-        console::CodeList burst;
+        test_support::Burst burst;
         for (int c; codes >> c;) burst.push_back(static_cast<std::uint8_t>(c));
-        io.bursts.push_back(burst);
+        io.add(burst);
     }
     console::InputLoop loop(io);
-    console::con_attach(&loop);
-    viewer_main();
+    test_support::run_viewer_over(loop);
     print_frame(console::con_screen());
     return 0;
 }

@@ -3,170 +3,22 @@
 # cell (character, both colours) and the cursor after each key, keys sent
 # as real key events; keys dispatched inside the page in one task; Esc and
 # starting again; the keys left to the browser; the page's layout, focus
-# and requests; opened from file:// and over HTTP from 127.0.0.1.
-# Usage: page_test.py PAGE MODEL-TOOL SCREENSHOT
+# and requests; opened from file:// and over HTTP from 127.0.0.1; and the
+# page for everyone who opens it (tests/web/reach.py).
+# Usage: page_test.py PAGE MODEL-TOOL SCREENSHOT (and web-phone.png beside it)
 import base64
-import functools
-import http.server
 import json
 import os
-import subprocess
 import sys
-import tempfile
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
+import page_driver  # noqa: E402
+import reach  # noqa: E402
+from page_driver import KEYS, WAIT, Page, check, differences, model_frames, serve  # noqa: E402
 
 PAGE, MODEL, SHOT = sys.argv[1:4]
-
-# Key name: the key event DevTools sends, and the codes DOS gives for it.
-KEYS = {
-    "up": ({"key": "ArrowUp", "code": "ArrowUp", "windowsVirtualKeyCode": 38}, [0, 72]),
-    "down": ({"key": "ArrowDown", "code": "ArrowDown", "windowsVirtualKeyCode": 40}, [0, 80]),
-    "pgup": ({"key": "PageUp", "code": "PageUp", "windowsVirtualKeyCode": 33}, [0, 73]),
-    "pgdn": ({"key": "PageDown", "code": "PageDown", "windowsVirtualKeyCode": 34}, [0, 81]),
-    "home": ({"key": "Home", "code": "Home", "windowsVirtualKeyCode": 36}, [0, 71]),
-    "end": ({"key": "End", "code": "End", "windowsVirtualKeyCode": 35}, [0, 79]),
-    "esc": ({"key": "Escape", "code": "Escape", "windowsVirtualKeyCode": 27}, [27]),
-    "enter": ({"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13, "text": "\r"}, [13]),
-    "backspace": ({"key": "Backspace", "code": "Backspace", "windowsVirtualKeyCode": 8}, [8]),
-    "insert": ({"key": "Insert", "code": "Insert", "windowsVirtualKeyCode": 45}, [0, 82]),
-    "f1": ({"key": "F1", "code": "F1", "windowsVirtualKeyCode": 112}, [0, 59]),
-    "space": ({"key": " ", "code": "Space", "windowsVirtualKeyCode": 32, "text": " "}, [32]),
-    "x": ({"key": "x", "code": "KeyX", "windowsVirtualKeyCode": 88, "text": "x"}, [120]),
-    "P": ({"key": "P", "code": "KeyP", "windowsVirtualKeyCode": 80, "text": "P", "modifiers": 8}, [80]),
-    "kp7": ({"key": "7", "code": "Numpad7", "windowsVirtualKeyCode": 103, "text": "7", "location": 3}, [55]),
-}
-
-# The screen as the page shows it: each row's text, each cell's colours
-# as text-mode colour numbers (hex; '?' for any other colour), the cursor.
-READ_SCREEN = r"""(() => {
-  const palette = ["0,0,0", "0,0,170", "0,170,0", "0,170,170", "170,0,0", "170,0,170", "170,85,0",
-    "170,170,170", "85,85,85", "85,85,255", "85,255,85", "85,255,255", "255,85,85", "255,85,255",
-    "255,255,85", "255,255,255"];
-  const number = css => {
-    const m = css.match(/^rgba?\((\d+), (\d+), (\d+)(, 1)?\)$/);
-    const i = m ? palette.indexOf(m[1] + "," + m[2] + "," + m[3]) : -1;
-    return i < 0 ? "?" : i.toString(16);
-  };
-  const screen = document.getElementById("screen");
-  const out = {text: [], fg: [], bg: [], cursor: null, cursors: 0, rows: screen.children.length};
-  [...screen.children].forEach((row, r) => {
-    let text = "", fg = "", bg = "";
-    const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
-    for (let node; (node = walker.nextNode());) {
-      const style = getComputedStyle(node.parentElement);
-      const f = number(style.color), b = number(style.backgroundColor);
-      if (node.parentElement.classList.contains("cursor")) out.cursor = [text.length + 1, r + 1];
-      text += node.data;
-      fg += f.repeat(node.data.length);
-      bg += b.repeat(node.data.length);
-    }
-    out.text.push(text); out.fg.push(fg); out.bg.push(bg);
-  });
-  out.cursors = screen.querySelectorAll(".cursor").length;
-  return out;
-})()"""
-
-# Waits, without a fixed time, until the screen's data attribute says so.
-WAIT = r"""((name, want) => new Promise((done, fail) => {
-  const screen = document.getElementById("screen");
-  const ok = () => name === "frames" ? Number(screen.dataset.frames) >= want : screen.dataset[name] === want;
-  if (ok()) return done(true);
-  const watch = new MutationObserver(() => { if (ok()) { watch.disconnect(); done(true); } });
-  watch.observe(screen, {attributes: true});
-  setTimeout(() => { watch.disconnect(); fail(new Error("no " + name + " " + want + ": " +
-    JSON.stringify(screen.dataset))); }, 30000);
-}))"""
-
-passed = failed = 0
-
-
-def check(name, why):
-    """One check: why is empty when it holds."""
-    global passed, failed
-    if not why:
-        passed += 1
-        print("ok   " + name)
-    else:
-        failed += 1
-        print("FAIL " + name, file=sys.stderr)
-        for line in str(why).splitlines():
-            print("     " + line, file=sys.stderr)
-
-
-@functools.lru_cache(maxsize=None)
-def model_frames(bursts):
-    """The model's frames: the start, one after each burst, the end."""
-    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
-        for b in bursts:
-            f.write(" ".join(map(str, b)) + "\n")
-    try:
-        out = subprocess.run([MODEL, f.name], check=True, capture_output=True, text=True).stdout
-    finally:
-        os.unlink(f.name)
-    return [json.loads(line) for line in out.splitlines()]
-
-
-def differences(page, model):
-    """Empty when the page shows the model's frame; else the first few."""
-    if page["rows"] != 25:
-        return "%d rows, not 25" % page["rows"]
-    found = []
-    for r in range(25):
-        for what in ("text", "fg", "bg"):
-            got, want = page[what][r], model[what][r]
-            if got != want:
-                col = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]), min(len(got), len(want)))
-                found.append("row %d %s from column %d:\n  page  [%s]\n  model [%s]" % (r + 1, what, col + 1, got, want))
-    if page["cursors"] != 1 or page["cursor"] != model["cursor"]:
-        found.append("cursor: page %s (%d cells with the class), model %s" % (page["cursor"], page["cursors"],
-                                                                            model["cursor"]))
-    return "\n".join(found[:3])
-
-
-class Page:
-    def __init__(self, browser, url):
-        self.b, self.url = browser, url
-        self.frames = 0
-        self.open()
-
-    def open(self):
-        self.b.navigate(self.url)
-        self.wait("frames", 1)
-        self.frames = 1
-
-    def wait(self, name, want):
-        self.b.evaluate("%s(%s, %s)" % (WAIT, json.dumps(name), json.dumps(want)))
-
-    def screen(self):
-        return self.b.evaluate(READ_SCREEN)
-
-    def data(self, name):
-        return self.b.evaluate("document.getElementById('screen').dataset.%s" % name)
-
-    def press(self, name):
-        """A real key event; waits for the frame it brings (every key here
-        brings one: a move, a key that changes nothing, Esc's last frame,
-        Enter's first frame after the end)."""
-        params = dict(KEYS[name][0])
-        self.b.call("Input.dispatchKeyEvent", type="keyDown", **params)
-        params.pop("text", None)
-        self.b.call("Input.dispatchKeyEvent", type="keyUp", **params)
-        self.frames += 1
-        self.wait("frames", self.frames)
-
-    def burst(self, names):
-        """Keydown events dispatched inside the page, one after another in one task."""
-        events = [{k: v for k, v in KEYS[n][0].items() if k in ("key", "code", "location")} for n in names]
-        self.b.evaluate("""(events => {
-          const screen = document.getElementById("screen");
-          for (const e of events)
-            screen.dispatchEvent(new KeyboardEvent("keydown", Object.assign({bubbles: true, cancelable: true}, e)));
-        })(%s)""" % json.dumps(events))
-        self.frames += 1
-        self.wait("frames", self.frames)
+page_driver.setup(PAGE, MODEL)
 
 
 def walk(page, where, name, steps):
@@ -262,7 +114,7 @@ LAYOUT = r"""(() => {
     rowWidths: [...new Set(rows.map(x => Math.round(x.width)))].length,
     rowGap: Math.max(...rows.slice(1).map((x, i) => Math.abs(x.top - rows[i].bottom))),
     font: getComputedStyle(s).fontFamily, colour: body.color, background: body.backgroundColor,
-    blink: getComputedStyle(s.querySelector(".cursor")).animationName,
+    cursor: (s.classList.remove("off"), getComputedStyle(s.querySelector(".cursor")).boxShadow),
     focused: document.activeElement === s};
 })()"""
 
@@ -273,7 +125,7 @@ def layout(page):
     check("page: its own colours are light gray on black",
           "" if (got["colour"], got["background"]) == ("rgb(170, 170, 170)", "rgb(0, 0, 0)") else got)
     check("page: a monospace font", "" if "monospace" in got["font"] else got["font"])
-    check("page: the cursor blinks", "" if got["blink"] == "blink" else got["blink"])
+    check("page: the cursor shows, an underline", "" if "inset" in got["cursor"] else got["cursor"])
     check("page: the screen has the focus on load", "" if got["focused"] else "no focus")
     page.b.evaluate("document.activeElement.blur()")
     for kind in ("mousePressed", "mouseReleased"):
@@ -313,21 +165,11 @@ def requests(browser, url, where):
     check("%s: no request beyond the page" % where, "" if set(asked) <= {url, "data: URL"} and url in asked else asked)
 
 
-def serve(folder):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-    handler = functools.partial(Quiet, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
 def main():
     page_file = os.path.abspath(PAGE)
     file_url = "file://" + page_file
     with devtools.Browser() as browser:
+        browser.call("Emulation.setFocusEmulationEnabled", enabled=True)  # as a window in front
         page = Page(browser, file_url)
         check("file://: the start", differences(page.screen(), model_frames(())[0]))
         with open(SHOT, "wb") as f:
@@ -339,6 +181,11 @@ def main():
         browser_keys(page)
         layout(page)
         requests(browser, file_url, "file://")
+        for behaviour in (reach.early_keys, reach.function_keys, reach.clicks_and_wheel, reach.touches,
+                          reach.whole_manual, reach.focus_and_idle, reach.sizes):
+            behaviour(Page(browser, file_url))
+        reach.no_scripts(page, file_url)
+        reach.phone_shot(page, os.path.join(os.path.dirname(SHOT), "web-phone.png"))
 
         server = serve(os.path.dirname(page_file))
         try:
@@ -348,10 +195,11 @@ def main():
             walk(page, "http", "Esc", ["pgdn", "esc"])
             started_again(page, "http")
             requests(browser, http_url, "http")
+            reach.policy(page, os.path.dirname(page_file), os.path.basename(page_file))
         finally:
             server.shutdown()
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    print("%d passed, %d failed" % (page_driver.counts["passed"], page_driver.counts["failed"]))
+    return 1 if page_driver.counts["failed"] else 0
 
 
 if __name__ == "__main__":

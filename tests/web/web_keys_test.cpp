@@ -35,11 +35,14 @@ const Case CASES[] = {
     {"Insert", 0, {0, 82}, true},
     {"Delete", 0, {0, 83}, true},
     {"ArrowDown", SHIFT, {0, 80}, true},
-    {"F1", 0, {0, 59}, true},
-    {"F4", 0, {0, 62}, true},
-    {"F6", 0, {0, 64}, true},
-    {"F10", 0, {0, 68}, true},
-    {"F1", SHIFT, {0, 84}, true},
+    // Function keys give their codes and are the browser's too.
+    {"F1", 0, {0, 59}, false},
+    {"F3", 0, {0, 61}, false},
+    {"F4", 0, {0, 62}, false},
+    {"F6", 0, {0, 64}, false},
+    {"F7", 0, {0, 65}, false},
+    {"F10", 0, {0, 68}, false},
+    {"F1", SHIFT, {0, 84}, false},
     // Single-code keys; Tab gives its code and still moves the focus on.
     {"Escape", 0, {27}, true},
     {"Enter", 0, {13}, true},
@@ -86,7 +89,7 @@ TEST(WebKeys, EachKeydownGivesTheCodesDosGives) {
     }
 }
 
-// Every function key the page takes gives the scan code DOS gives for it,
+// Every function key the page passes on gives the scan code DOS gives for it,
 // plain (F1 59 .. F10 68) and shifted (84 .. 93).
 TEST(WebKeys, FunctionKeysGiveTheirDosScanCodes) {
     for (int n = 1; n <= 10; ++n) {

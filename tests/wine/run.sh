@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build under wine in tmux panes, beside the Unix build: the start
 # screen and its colours, every navigation key, the clamps, the ways out, old
-# text around the frame, the console's QuickEdit and a write-only output
-# handle (through launch.exe), keys typed behind Esc run by cmd, Ctrl-L
+# text around the frame; through drive.exe, a program on the same console,
+# the console's QuickEdit, a write-only output handle, a window scrolled back
+# on Ctrl-L and a resize, and piped keys with the frame on the console; keys
+# typed behind Esc run by cmd, a key that gives no code among them, Ctrl-L
 # drawing the frame again over stray output, and piped input and output
 # byte for byte against the Unix build.
 # Usage: tests/wine/run.sh [windows-build-dir] [unix-build-dir]
@@ -15,7 +17,7 @@ tools/need-packages.sh g++-mingw-w64-x86-64-posix wine wine64 tmux cmake g++ mak
 win=${1:-build-win}
 unix=${2:-build-wine-unix}
 echo "Cross-building in $win, and the Unix build in $unix" >&2
-cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBUILD_TESTING=OFF >/dev/null
+cmake --preset windows -B "$win" >/dev/null
 cmake --build "$win" -j "$(nproc)" >/dev/null
 cmake -S . -B "$unix" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$unix" -j "$(nproc)" --target quillabentrox-doc >/dev/null
@@ -40,6 +42,7 @@ cleanup() {
 trap cleanup EXIT
 
 source "$root/tests/support/checks.sh"
+WAIT_STEP=0.02  # a screen is read back in a few milliseconds
 
 # --- The program file ---------------------------------------------------
 pe=$(x86_64-w64-mingw32-objdump -p "$exe")
@@ -52,9 +55,10 @@ is_static_console_exe() {
 check "a 64-bit console program needing only KERNEL32 and msvcrt" is_static_console_exe
 
 # The first start makes the prefix (several seconds); a server that stays
-# up keeps every later start short.
+# up keeps every later start short (one already up for the prefix, which
+# makes this fail, does as well).
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p || true
 wineboot -i >/dev/null 2>&1 || true
 
 # --- Expected screens ---------------------------------------------------
@@ -88,27 +92,20 @@ start() {  # name cols rows command: runs it in a pane of its own, noting
 }
 screen() { tmx capture-pane -p -t "$1"; }
 cursor() { tmx display -p -t "$1" '#{cursor_x},#{cursor_y}'; }
-# Waits (with a deadline, not a fixed sleep) for the pane to show want with
-# the cursor at where.
-shows() {  # name want where
-  local until=$((SECONDS + 30)) got
-  while :; do
-    got=$(screen "$1")
-    [ "$got" = "$2" ] && [ "$(cursor "$1")" = "$3" ] && return 0
-    if ((SECONDS >= until)); then
-      why="pane $1, cursor $(cursor "$1") (want $3):"$'\n'$(diff <(echo "$2") <(echo "$got") | head -12)
-      return 1
-    fi
-    sleep 0.02
-  done
+pane_is() {  # name want where: the pane shows want, the cursor at where
+  local got
+  got=$(screen "$1")
+  [ "$got" = "$2" ] && [ "$(cursor "$1")" = "$3" ] && return 0
+  why="pane $1, cursor $(cursor "$1") (want $3):"$'\n'$(diff <(echo "$2") <(echo "$got") | head -12)
+  return 1
 }
-line_shown() {  # name text: a line of the pane is text
-  local until=$((SECONDS + 30))
-  until screen "$1" | grep -qx -- "$2"; do
-    ((SECONDS < until)) || { why="pane $1 never showed the line '$2'"$'\n'$(screen "$1"); return 1; }
-    sleep 0.02
-  done
+shows() { waits_for "the screen wanted" pane_is "$@"; }  # name want where
+has_line() {  # name text
+  screen "$1" | grep -qx -- "$2" && return 0
+  why=$(screen "$1")
+  return 1
 }
+line_shown() { waits_for "pane $1 showing the line '$2'" has_line "$@"; }  # name text
 # A key that cannot move shows nothing, so a screen that stays proves
 # nothing by itself. Stray output written over the pane, then Ctrl-L: the
 # frame comes back only once the reader has taken every key before it,
@@ -122,11 +119,7 @@ settled() {  # name top
   shows "$1" "$(frame "$2")" 0,24
 }
 ended() {  # name status: the program left with that status, the modes as they were
-  local until=$((SECONDS + 30))
-  while [ ! -e "$work/$1.rc" ]; do
-    ((SECONDS < until)) || { why="pane $1 never ended"; return 1; }
-    sleep 0.02
-  done
+  waits_for "pane $1 ending" test -e "$work/$1.rc" || return 1
   why="pane $1: status $(cat "$work/$1.rc") (want $2)"
   [ "$(cat "$work/$1.rc")" = "$2" ] || return 1
   why="pane $1: terminal modes changed"
@@ -137,10 +130,13 @@ leading_sgr() {  # name row
   tmx capture-pane -p -e -t "$1" -S "$(($2 - 1))" -E "$(($2 - 1))" |
     sed -E 's/^((\x1b\[[0-9;]*m)*).*/\1/; s/\x1b\[//g; s/m/;/g'
 }
-bar_colours() {  # name row: black on light gray
+# The bars' colours, read from where the viewer names them, as SGR codes.
+read -r bar_fg bar_bg < <(sed -nE 's/^constexpr std::int16_t BAR_FG = ([0-9]+), BAR_BG = ([0-9]+);.*/\1 \2/p' viewer/viewer.h)
+bar_fg_sgr=$((bar_fg < 8 ? 30 + bar_fg : 82 + bar_fg)) bar_bg_sgr=$((40 + bar_bg))
+bar_colours() {  # name row: the bars' colours
   local sgr=";$(leading_sgr "$1" "$2")"
-  why="row $2 begins with SGR [$sgr]"
-  [[ $sgr == *";30;"* && $sgr == *";47;"* ]]
+  why="row $2 begins with SGR [$sgr], want $bar_fg_sgr and $bar_bg_sgr"
+  [[ $sgr == *";$bar_fg_sgr;"* && $sgr == *";$bar_bg_sgr;"* ]]
 }
 default_colours() {  # name row: light gray on black is the console's normal
   local line
@@ -177,8 +173,8 @@ start win 80 25 "wine '$exe'"
 start unix 80 25 "'$native'"
 check "start screen under wine" shows win "$(frame 1)" 0,24
 check "start screen of the Unix build" shows unix "$(frame 1)" 0,24
-check "title bar black on light gray" bar_colours win 1
-check "key-help bar black on light gray" bar_colours win 25
+check "title bar in the bars' colours" bar_colours win 1
+check "key-help bar in the bars' colours" bar_colours win 25
 check "text rows in the console's normal colours" default_colours win 3
 
 # --- Every navigation key, against the Unix build ------------------------
@@ -232,12 +228,8 @@ check "Ctrl-C in the Unix build: ended by SIGINT" ended unix-int 130
 # The notice as the Unix build shows it in a window of the same size.
 start win-small 79 25 "wine '$exe'"
 start unix-small 79 25 "'$native'"
-notice_shown() {  # name: the Unix build's notice is up in that pane
-  local until=$((SECONDS + 30))
-  until [ "$(screen "$1" | grep -c 'window')" -ge 2 ] || ((SECONDS >= until)); do sleep 0.02; done
-  why="pane $1 shows no notice"
-  ((SECONDS < until))
-}
+notice_up() { [ "$(screen "$1" | grep -c 'window')" -ge 2 ]; }
+notice_shown() { waits_for "the notice in pane $1" notice_up "$1"; }  # name: the Unix build's
 check "the Unix build shows the notice in a 79x25 window" notice_shown unix-small
 check "a 79x25 window gets the notice" shows win-small "$(screen unix-small)" "$(cursor unix-small)"
 send esc unix-small
@@ -260,66 +252,140 @@ check "old text in a 110x30 window: Esc leaves it all blank" shows win-old "$(bl
 check "old text in a 110x30 window: exit 0" ended win-old 0
 
 # --- The console as a parent hands it over -------------------------------
-# launch.exe starts the reader on this console and notes the console's
-# input mode before, during and after the run.
-x86_64-w64-mingw32-g++-posix -std=c++20 -municode -O2 -static -o "$work/launch.exe" tests/wine/launch.cpp
-launch=$work/launch.exe
+# drive.exe starts the reader on this console, plays steps against the
+# console meanwhile (tests/wine/drive.cpp) and notes what it then holds.
+x86_64-w64-mingw32-g++-posix -std=c++20 -municode -O2 -static -o "$work/drive.exe" tests/wine/drive.cpp
+drive=$work/drive.exe
 wexe=$(winepath -w "$exe" 2>/dev/null)
 winpath() { winepath -w "$1" 2>/dev/null; }
-# QuickEdit (0x40, reported with extended flags, 0x80) is off while the
-# reader runs, so a click cannot hold its output, and as found after.
-quick_edit_handled() {  # notes-file
-  local before during after m off=no
-  before=$(tr -d '\r' <"$1" | sed -n 's/^before //p')  # written with CR LF line ends
-  during=$(tr -d '\r' <"$1" | sed -n 's/^during//p')
-  after=$(tr -d '\r' <"$1" | sed -n 's/^after //p')
-  why="input modes: before $before, during$during, after $after"
-  (((16#$before & 0xC0) == 0xC0)) || return 1  # wine's console reports it on
-  for m in $during; do (((16#$m & 0xC0) == 0x80)) && off=yes; done
-  [ "$off" = yes ] && [ "$after" = "$before" ]
+start_driven() {  # name cols rows step...: drive.exe's steps (no single quote in them) with the reader, notes in $work/name.notes
+  local name=$1 cols=$2 rows=$3 cmd="wine '$drive' '$(winpath "$work/$1.notes")'" s
+  shift 3
+  for s in "$@"; do cmd+=" '$s'"; done
+  start "$name" "$cols" "$rows" "$cmd -- '$wexe'"
 }
-start win-modes 80 25 "wine '$launch' '$(winpath "$work/modes.notes")' '$wexe'"
-check "a launched reader: start screen" shows win-modes "$(frame 1)" 0,24
-send esc win-modes
+notes() { tr -d '\r' <"$work/$1.notes"; }  # written with CR LF line ends
+# The notes besides the modes are those wanted: rows, windows, the status,
+# and no wait timed out.
+noted() {  # name want
+  local got
+  got=$(notes "$1" | grep -v '^mode ')
+  why="notes of $1:"$'\n'$(grep -E '^(timeout|failed) ' <<<"$got")$'\n'$(diff <(echo "$2") <(echo "$got") | head -16)
+  [ "$got" = "$2" ]
+}
+row_notes() {  # first rows...: lines as drive.exe notes rows from first on
+  local r=$1 line
+  shift
+  while IFS= read -r line; do echo "row $r $line"; r=$((r + 1)); done <<<"$*"
+}
+# QuickEdit (0x40, reported with extended flags, 0x80) off while the reader
+# runs, so a click cannot hold its output, and the mode as found after.
+quick_edit_handled() {  # name: drive.exe noted mode before, during and after
+  local m before during after
+  m=$(notes "$1" | sed -n 's/^mode //p' | tr '\n' ' ')
+  read -r before during after <<<"$m"
+  why="input modes: before ${before:-?}, during ${during:-?}, after ${after:-?}"
+  [ -n "$after" ] && (((16#$before & 0xC0) == 0xC0)) &&  # wine's console reports it on
+    (((16#$during & 0xC0) == 0x80)) && [ "$after" = "$before" ]
+}
+start_driven win-modes 80 25 mode start "until:0:$(frame_rows 1 1 1)" mode key:esc end mode
 check "a launched reader: exit 0" ended win-modes 0
-check "QuickEdit off while the reader runs, the console's mode back after" quick_edit_handled "$work/modes.notes"
+check "a launched reader: Esc ends it" noted win-modes "status 0"
+check "QuickEdit off while the reader runs, the console's mode back after" quick_edit_handled win-modes
 # Standard output a console handle that cannot be read: the reader draws
 # through CONOUT$, cells and colours as on its own console.
-start win-wo 110 30 "$old_text; wine '$launch' '$(winpath "$work/wo.notes")' --write-only '$wexe'"
+start win-wo 110 30 "$old_text; wine '$drive' '$(winpath "$work/win-wo.notes")' start-write-only end -- '$wexe'"
 check "write-only output: the frame through CONOUT\$, the rest blank" shows win-wo "$(frame 1; blank 5)" 0,24
 check "write-only output: the title bar in its colours" bar_colours win-wo 1
 send esc win-wo
 check "write-only output: Esc leaves the window blank" shows win-wo "$(blank 30)" 0,0
 check "write-only output: exit 0" ended win-wo 0
 
+# A window scrolled back through the buffer (80x300, from the frame at the
+# bottom to the top) on Ctrl-L and on a buffer-size event: the window comes
+# back and the frame is drawn whole there (over stray text written into
+# it), and the history the user scrolled to is not written on.
+history=$(for ((r = 0; r < 25; r++)); do printf 'history %03d\n' "$r"; done)
+for event in key:ctrl-l size-event; do
+  start_driven "win-back-${event#*:}" 80 25 buffer:80:300:25 fill window:275 start "until:275:$(frame_rows 1 1 1)" \
+    window:0 "stray:277:stray output" "$event" until-window:275 "until-not:277:stray output" rows:0:24 \
+    rows:275:299 window? key:esc end
+  check "scrolled back, then ${event#*:}: exit 0" ended "win-back-${event#*:}" 0
+  check "scrolled back, then ${event#*:}: the window back, the frame there, the history untouched" \
+    noted "win-back-${event#*:}" "$(row_notes 0 "$history"; row_notes 275 "$(frame 1)"; echo "window 0 275 79 299
+status 0")"
+done
+
+# Keys from a pipe, the frame on the console: the console's input mode is
+# still the reader's (QuickEdit off) and given back, and its resizes are
+# seen: the notice at 60x20, the frame whole at 80x25 again; then the
+# piped PageDown moves it, and the pipe's end leaves.
+start_driven win-piped-console 80 25 mode start-piped "until:0:$(frame_rows 1 1 1)" mode buffer:60:20:20 \
+  "find:This window is 60x20." buffer:80:25:25 "until:24:$(frame_rows 1 25 25)" rows:0:24 $'pipe:\e[6~' \
+  "until-not:2:$(frame_rows 1 3 3)" rows:0:24 close-pipe end mode
+check "piped keys, console output: exit 0" ended win-piped-console 0
+check "piped keys, console output: the notice on a resize, the frame whole after, keys from the pipe" \
+  noted win-piped-console "$(row_notes 0 "$(frame 1)"; row_notes 0 "$(frame 24)"; echo "status 0")"
+check "piped keys, console output: QuickEdit off while it runs, the console's mode back after" \
+  quick_edit_handled win-piped-console
+# And the console's mode given back when Ctrl-C ends it.
+start_driven win-piped-int 80 25 mode start-piped "until:0:$(frame_rows 1 1 1)" mode end mode
+check "piped keys, console output: the frame up before Ctrl-C" shows win-piped-int "$(frame 1)" 0,24
+send ctrl-c win-piped-int
+check "piped keys, console output: Ctrl-C leaves the program on the console running" ended win-piped-int 0
+check "piped keys, console output: Ctrl-C ends it as it ends a console program" \
+  noted win-piped-int "status $((0xC000013A))"
+check "piped keys, console output: after Ctrl-C, the console's mode back" quick_edit_handled win-piped-int
+
 # --- Keys typed behind Esc: the shell's -----------------------------------
 # In cmd, a command typed right behind Esc runs: the reader took Esc, and
-# no more of the console's queue. And Ctrl-L draws the frame again over
-# whatever else wrote on the terminal behind the console's back.
-start win-cmd 80 25 "wine cmd"
+# no more of the console's queue than the one code right behind it. And
+# Ctrl-L draws the frame again over whatever else wrote on the terminal
+# behind the console's back.
+# Commands named by characters that code page 437 lacks, so that they
+# give the reader no code: the first of them ends its look for a second.
+for name in п € привет; do printf '@echo ran %%*\r\n' >"$work/$name.cmd"; done
+start win-cmd 80 25 "cd '$work' && wine cmd"
 check "cmd starts" line_shown win-cmd 'Z:.*>'
-tmx send-keys -t win-cmd -l "$wexe"
-tmx send-keys -t win-cmd Enter
-check "the reader started from cmd" shows win-cmd "$(frame 1)" 0,24
+reader_from_cmd() {  # the reader started from cmd in pane win-cmd, its frame up
+  tmx send-keys -t win-cmd -l "$wexe"
+  tmx send-keys -t win-cmd Enter
+  shows win-cmd "$(frame 1)" 0,24
+}
+check "the reader started from cmd" reader_from_cmd
 send pgdn win-cmd
 check "PgDn in the reader started from cmd" shows win-cmd "$(frame 24)" 0,24
 check "Ctrl-L draws the frame again over stray output" settled win-cmd 24
 # The reader is stopped while Esc and a command are typed, so that they
-# wait in the console's queue together: it takes Esc and the one key right
-# behind it (a space), and cmd runs the rest. (Were wine's console slower
-# to queue them than the pause, the reader would see Esc alone: the check
-# would still pass, proving less.)
+# wait in the console's queue together: it takes Esc and the one code right
+# behind it (a space), or none where the key right behind gives none, and
+# cmd runs the rest. (Were wine's console slower to queue them than the
+# pause, the reader would see Esc alone: the check would still pass,
+# proving less.)
 # Wine's processes keep the pane's session (their parent is init), and
 # only this pane's session is searched: not another run's reader.
-reader=$(pgrep -s "$(tmx display -p -t win-cmd '#{pane_pid}')" -f 'quillabentrox-doc\.exe' || true)
-check "the reader's process found" test -n "$reader"
-kill -STOP $reader 2>/dev/null || true
-tmx send-keys -t win-cmd Escape
-tmx send-keys -t win-cmd -l " echo TYPED BEHIND"
-tmx send-keys -t win-cmd Enter
-sleep 0.5
-kill -CONT $reader 2>/dev/null || true
-check "cmd runs the command typed behind Esc" line_shown win-cmd 'TYPED BEHIND'
+typed_behind_esc() {  # text: typed behind Esc while the reader is stopped
+  local reader
+  reader=$(pgrep -s "$(tmx display -p -t win-cmd '#{pane_pid}')" -f 'quillabentrox-doc\.exe' || true)
+  why="the reader's process not found"
+  [ -n "$reader" ] || return 1
+  kill -STOP $reader
+  tmx send-keys -t win-cmd Escape
+  tmx send-keys -t win-cmd -l "$1"
+  tmx send-keys -t win-cmd Enter
+  sleep 0.5
+  kill -CONT $reader
+}
+check "Esc and a command typed behind it while the reader is stopped" typed_behind_esc " echo TYPED BEHIND"
+check "cmd runs the command typed behind Esc, less the space the reader took" line_shown win-cmd 'TYPED BEHIND'
+n=0
+for name in п € привет; do
+  n=$((n + 1))
+  check "the reader started from cmd again ($name)" reader_from_cmd
+  check "Esc and '$name TYPED BEHIND $n' typed behind it while the reader is stopped" \
+    typed_behind_esc "$name TYPED BEHIND $n"
+  check "cmd runs '$name TYPED BEHIND $n' whole" line_shown win-cmd "ran TYPED BEHIND $n"
+done
 tmx send-keys -t win-cmd -l "exit"
 tmx send-keys -t win-cmd Enter
 check "cmd leaves" ended win-cmd 0
@@ -333,7 +399,7 @@ answers() {  # want-status want-first-line argument...
   why="status $status, first line '$out'"
   [ "$status" = "$want_status" ] && [ "$out" = "$want_line" ]
 }
-version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(cat "$win/packaging/version")  # the build's (cmake/version.cmake)
 check "--version under wine" answers 0 "quillabentrox-doc $version" --version
 check "-h under wine" answers 0 "Usage: quillabentrox-doc [-h | --help | -V | --version]" -h
 check "a bad argument under wine: exit 2" answers 2 "quillabentrox-doc: unknown argument '-x'; try 'quillabentrox-doc --help'" -x
@@ -352,8 +418,14 @@ check "piped input ended: exit 0" ended win-pipe 0
 
 # Output that is not a console either: the Unix renderer's bytes, the same
 # as the Unix build writes for the same keys.
+out_grew_and_settled() {  # file size-before: it grew, then stayed for 10 looks
+  size=$(stat -c %s "$1")
+  if ((size > $2)) && [ "$size" = "$last_size" ]; then stable=$((stable + 1)); else stable=0; fi
+  last_size=$size
+  ((stable >= 10))
+}
 piped_run() {  # name program...: keys from a pipe, the screen into a file
-  local name=$1 in=$work/$1.in until=$((SECONDS + 30))
+  local name=$1 in=$work/$1.in
   shift
   mkfifo "$in"
   exec 4<>"$in"
@@ -361,7 +433,7 @@ piped_run() {  # name program...: keys from a pipe, the screen into a file
   local pid=$!
   # Keys only once the first frame is out: keys already waiting at the
   # start would be read before it.
-  until grep -q Documentation "$work/$name.out" 2>/dev/null || ((SECONDS >= until)); do sleep 0.02; done
+  waits_for "the first frame in $name.out" grep -qs Documentation "$work/$name.out" || { exec 4>&-; return 1; }
   # The end of input only once the keys' frame is out too: a reader that
   # finds the input ended while keys are still queued leaves without
   # showing the frame they made, so when the end comes would decide what
@@ -369,12 +441,7 @@ piped_run() {  # name program...: keys from a pipe, the screen into a file
   local first size last_size="" stable=0
   first=$(stat -c %s "$work/$name.out")
   printf '\033[6~\033[B' >&4
-  until ((stable >= 10)) || ((SECONDS >= until)); do
-    sleep 0.02
-    size=$(stat -c %s "$work/$name.out")
-    if ((size > first)) && [ "$size" = "$last_size" ]; then stable=$((stable + 1)); else stable=0; fi
-    last_size=$size
-  done
+  waits_for "the keys' frame in $name.out" out_grew_and_settled "$work/$name.out" "$first" || { exec 4>&-; return 1; }
   exec 4>&-
   wait "$pid"
 }
