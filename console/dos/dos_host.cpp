@@ -34,8 +34,8 @@ bool DosHost::read_input(int timeout_ms, Arrival& in) {
     // (the key services would give its last byte again for ever). A device
     // gives one key a read, as the keyboard does, each byte looked for
     // first; an extended key's scan code is waited for behind its 0. While
-    // nothing comes the reader idles. A Ctrl-Break typed meanwhile ends the
-    // program at the next read.
+    // nothing comes the reader idles. A Ctrl-Break or a Ctrl-C typed on the
+    // keyboard meanwhile ends the program at the next read.
     const bool device = source_ == Source::device;
     std::uint8_t buf[64];
     while (has_room(in, after_zero_)) {
