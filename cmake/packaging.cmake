@@ -74,7 +74,14 @@ endif()
 # The README as installed leaves out the picture, which stays in the source.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
 file(READ ${PROJECT_SOURCE_DIR}/README.md qdoc_readme)
-string(REGEX REPLACE "\n!\\[[^]\n]*\\]\\([^)\n]*\\)\n" "" qdoc_readme "${qdoc_readme}")
+# Each picture's line goes, then runs of blank lines are squeezed to one,
+# as they would stand had the pictures never been there.
+set(qdoc_before "")
+while(NOT qdoc_before STREQUAL qdoc_readme)
+  set(qdoc_before "${qdoc_readme}")
+  string(REGEX REPLACE "\n!\\[[^]\n]*\\]\\([^)\n]*\\)\n" "\n" qdoc_readme "${qdoc_readme}")
+endwhile()
+string(REGEX REPLACE "\n\n\n+" "\n\n" qdoc_readme "${qdoc_readme}")
 file(CONFIGURE OUTPUT ${qdoc_out}/README.md CONTENT "${qdoc_readme}" @ONLY)
 install(FILES ${qdoc_out}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Docs)
