@@ -4,18 +4,19 @@
 // the next such wait: the cycles the program took for that key, drawing
 // included. Under DOSBox with cputype=pentium_slow and fixed cycles the
 // counter counts emulated cycles. KEYS: key letters, each group followed
-// by an optional count of its repeats ("np100x"):
+// by an optional count of its repeats ("np100x"), KEYFEED's letters
+// (tests/dos/tool/feed.h) but b:
 //   d Down  u Up  n PageDown  p PageUp  h Home  e End  z the letter z  x Esc
 // CYCFEED /W FILE (after the program has run) writes the counts, one
 // 32-bit number a key in the order typed (0 for a key whose next wait
 // never came), from the resident copy found through int 16h.
 #include <cstdint>
 
-#include "tests/dos/tool/tool.h"
+#include "tests/dos/tool/feed.h"
 
 extern "C" {
-std::uint16_t feed_keys[1024];
-std::uint32_t feed_cycles[1024];
+std::uint16_t feed_keys[tool::FEED_MAX];
+std::uint32_t feed_cycles[tool::FEED_MAX];
 std::uint16_t feed_count = 0, feed_next = 0;
 std::uint32_t feed_typed_at = 0;
 std::uint32_t feed_old16 = 0;
@@ -74,20 +75,6 @@ feed_handler:
 
 namespace {
 
-std::uint16_t key_of(char c) {
-    switch (c) {
-        case 'd': return 0x5000;
-        case 'u': return 0x4800;
-        case 'n': return 0x5100;
-        case 'p': return 0x4900;
-        case 'h': return 0x4700;
-        case 'e': return 0x4F00;
-        case 'z': return 0x2C7A;
-        case 'x': return 0x011B;
-        default: return 0;
-    }
-}
-
 // The counts of the copy left resident, at the same offsets in its segment.
 void write_counts(const char* name) {
     unsigned segment = 0, offset = 0;
@@ -115,25 +102,7 @@ int main() {
         write_counts(p);
         return 0;
     }
-    while (*p) {
-        const char* group = p;
-        while (key_of(*p)) ++p;
-        const char* end = p;
-        unsigned times = 0;
-        bool counted = false;
-        for (; *p >= '0' && *p <= '9'; ++p, counted = true) times = times * 10 + static_cast<unsigned>(*p - '0');
-        if (!counted) times = 1;
-        if (group == end && !counted) {
-            ++p;
-            continue;
-        }
-        for (unsigned t = 0; t < times; ++t)
-            for (const char* k = group; k < end && feed_count < 1024; ++k) feed_keys[feed_count++] = key_of(*k);
-    }
-    unsigned segment = 0, offset = 0;
-    tool::get_vector(0x16, offset, segment);
-    feed_old16 = segment << 16 | offset;
-    tool::dos_call(0x2516, 0, 0, reinterpret_cast<unsigned>(&feed_handler));
-    tool::stay_resident();
+    for (const char* keys = p; *keys;) tool::feed_group(keys, feed_keys, feed_count);
+    tool::feed_go_resident(feed_handler, feed_old16);
     return 0;
 }

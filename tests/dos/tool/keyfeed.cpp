@@ -15,10 +15,10 @@
 // at most 15 keys, what the buffer holds).
 #include <cstdint>
 
-#include "tool.h"
+#include "tests/dos/tool/feed.h"
 
 extern "C" {
-std::uint16_t feed_keys[1024];
+std::uint16_t feed_keys[tool::FEED_MAX];
 std::uint16_t feed_count = 0, feed_next = 0;
 std::uint32_t feed_old16 = 0;
 void feed_handler();
@@ -76,57 +76,20 @@ feed_handler:
     .popsection
 )");
 
-namespace {
-
-std::uint16_t key_of(char c) {
-    switch (c) {
-        case 'd': return 0x5000;
-        case 'u': return 0x4800;
-        case 'n': return 0x5100;
-        case 'p': return 0x4900;
-        case 'h': return 0x4700;
-        case 'e': return 0x4F00;
-        case 'x': return 0x011B;
-        case 'a': return 0x1E61;
-        case 'm': return 0x326D;
-        case 'z': return 0x2C7A;
-        case 'c': return 0x2E03;
-        case 'b': return 0xFFFF;
-        default: return 0;
-    }
-}
-
-}  // namespace
-
 int main() {
+    using tool::feed_key_of;
     const char* p = tool::command_tail();
     while (*p) {
         if (*p == '[') {  // typed at once: each key after the first behind a mark
-            for (++p; key_of(*p) && feed_count + 2 <= 1024; ++p) {
+            for (++p; feed_key_of(*p) && feed_count + 2u <= tool::FEED_MAX; ++p) {
                 if (p[-1] != '[') feed_keys[feed_count++] = 0xFFFE;
-                feed_keys[feed_count++] = key_of(*p);
+                feed_keys[feed_count++] = feed_key_of(*p);
             }
             if (*p == ']') ++p;
             continue;
         }
-        const char* group = p;
-        while (key_of(*p)) ++p;
-        const char* end = p;
-        unsigned times = 0;
-        bool counted = false;
-        for (; *p >= '0' && *p <= '9'; ++p, counted = true) times = times * 10 + static_cast<unsigned>(*p - '0');
-        if (!counted) times = 1;
-        if (group == end && !counted) {
-            ++p;  // a space, or anything else between groups
-            continue;
-        }
-        for (unsigned t = 0; t < times; ++t)
-            for (const char* k = group; k < end && feed_count < 1024; ++k) feed_keys[feed_count++] = key_of(*k);
+        tool::feed_group(p, feed_keys, feed_count);
     }
-    unsigned segment = 0, offset = 0;
-    tool::get_vector(0x16, offset, segment);
-    feed_old16 = segment << 16 | offset;
-    tool::dos_call(0x2516, 0, 0, reinterpret_cast<unsigned>(&feed_handler));
-    tool::stay_resident();
+    tool::feed_go_resident(feed_handler, feed_old16);
     return 0;
 }
