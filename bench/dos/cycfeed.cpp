@@ -26,16 +26,8 @@ void feed_handler();
 // The handler: 16-bit code on the caller's stack, its data addressed
 // through CS (a .COM's segment holds both). RDTSC changes EAX and EDX
 // whole: they are saved whole.
-asm(R"(
-    .pushsection .text, "ax"
-    .code16
-feed_handler:
-    cmpb $0x00, %ah
-    je 1f
-    cmpb $0x10, %ah
-    je 1f
-    ljmp *%cs:feed_old16
-1:  pushl %eax
+asm(FEED_HANDLER_START R"(
+    pushl %eax
     pushl %edx
     pushw %bx
     pushw %cx
@@ -68,10 +60,7 @@ feed_handler:
     popw %bx
     popl %edx
     popl %eax
-    ljmp *%cs:feed_old16
-    .code16gcc
-    .popsection
-)");
+)" FEED_HANDLER_END);
 
 namespace {
 

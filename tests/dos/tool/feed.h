@@ -7,6 +7,15 @@
 
 #include "tests/dos/tool/tool.h"
 
+// The start of a feeder's int 16h handler, feed_handler: any call but a
+// wait for a key (AH=00h or 10h) goes on to the old handler, feed_old16,
+// at once; a wait goes on at the local label 1.
+#define FEED_HANDLER_START \
+    ".pushsection .text, \"ax\"\n.code16\nfeed_handler:\n" \
+    "cmpb $0x00, %ah\nje 1f\ncmpb $0x10, %ah\nje 1f\nljmp *%cs:feed_old16\n1:\n"
+// Its end, after the registers are put back: on to the old handler.
+#define FEED_HANDLER_END "ljmp *%cs:feed_old16\n.code16gcc\n.popsection\n"
+
 namespace tool {
 
 inline constexpr std::uint16_t FEED_BREAK = 0xFFFF;  // Ctrl-Break: int 1Bh, then a 0000h key

@@ -26,16 +26,8 @@ void feed_handler();
 
 // The handler: 16-bit code on the caller's stack, its data addressed
 // through CS (a .COM's segment holds both).
-asm(R"(
-    .pushsection .text, "ax"
-    .code16
-feed_handler:
-    cmpb $0x00, %ah
-    je 1f
-    cmpb $0x10, %ah
-    je 1f
-    ljmp *%cs:feed_old16
-1:  pushw %ax
+asm(FEED_HANDLER_START R"(
+    pushw %ax
     pushw %bx
     pushw %cx
     pushw %ds
@@ -71,10 +63,7 @@ feed_handler:
     popw %cx
     popw %bx
     popw %ax
-    ljmp *%cs:feed_old16
-    .code16gcc
-    .popsection
-)");
+)" FEED_HANDLER_END);
 
 int main() {
     using tool::feed_key_of;
