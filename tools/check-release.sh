@@ -158,8 +158,12 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$work/dosb
 # headless Chromium.
 page=$dist/$name-web.html
 grep -qF "<meta name=\"generator\" content=\"quillabentrox-doc $version\">" "$page" || bad "the page names no version $version"
-grep -qE '<(script|link|img)[^>]* (src|href)=' "$page" && bad "the page loads other files"
-timeout 120 chromium-headless-shell --no-sandbox --disable-gpu --virtual-time-budget=10000 --dump-dom "file://$page" \
+# (Only data: addresses, which the page carries in itself: its icon.)
+grep -oE '<(script|link|img)[^>]* (src|href)=[^ >]*' "$page" | grep -vqE '(src|href)=["'"'"']?data:' &&
+  bad "the page loads other files"
+sandbox=()
+[ "$(id -u)" = 0 ] && sandbox=(--no-sandbox)  # the sandbox refuses to run as root
+timeout 120 chromium-headless-shell "${sandbox[@]}" --disable-gpu --disable-background-networking --no-first-run --user-data-dir="$work/chromium" --virtual-time-budget=10000 --dump-dom "file://$page" \
   >"$work/page.dom" 2>"$work/page.err" || true
 grep -q "Press Up, Down, PageUp, PageDown" "$work/page.dom" ||
   bad "the page shows no title and key bar in headless Chromium: $(tail -c 300 "$work/page.err")"
