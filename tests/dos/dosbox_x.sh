@@ -14,12 +14,10 @@ root=$PWD
 
 tools/need-packages.sh g++-multilib binutils cmake g++ make pkg-config libgtest-dev libvterm-dev
 
-dos=${1:-build-dos}
-unix=${2:-build}
 source "$root/tests/support/checks.sh"
 source "$root/tests/dos/suite.sh"
 trap 'rm -f "$build_log"' EXIT
-build_dos_suite "$dos" "$unix"
+build_dos_suite "$@"
 build "DOSBox-X from npm" tests/dos/dosbox-x/install.sh "$dos/dosbox-x-npm"
 
 work=$(cd "$dos" && pwd)/dosbox-x-test

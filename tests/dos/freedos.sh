@@ -22,13 +22,11 @@ root=$PWD
 
 tools/need-packages.sh qemu-system-x86 mtools g++-multilib binutils cmake g++ make pkg-config libgtest-dev libvterm-dev
 
-dos=${1:-build-dos}
-unix=${2:-build}
 source "$root/tests/support/checks.sh"
 source "$root/tests/dos/suite.sh"
 qemu_pid=
 trap 'rm -f "$build_log"; [ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null || true' EXIT
-build_dos_suite "$dos" "$unix"
+build_dos_suite "$@"
 
 work=$(cd "$dos" && pwd)/freedos-test
 rm -rf "$work"

@@ -10,12 +10,10 @@ root=$PWD
 
 tools/need-packages.sh dosbox xvfb xdotool g++-multilib binutils cmake g++ make pkg-config libgtest-dev libvterm-dev
 
-dos=${1:-build-dos}
-unix=${2:-build}
 source "$root/tests/support/checks.sh"
 source "$root/tests/dos/suite.sh"
 trap 'rm -f "$build_log"' EXIT
-build_dos_suite "$dos" "$unix"
+build_dos_suite "$@"
 
 work=$(cd "$dos" && pwd)/dosbox-test
 rm -rf "$work"

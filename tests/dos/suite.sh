@@ -4,17 +4,20 @@
 # model's, and what a program must leave as it found it, each failure said
 # as where it first differs.
 
-# QDOC.COM and the tests' DOS tools in dos-build-dir, the screen model's
-# tool (model=) in unix-build-dir.
-build_dos_suite() {  # dos-build-dir unix-build-dir
-  build QDOC.COM cmake --preset dos -B "$1" -DQDOC_WERROR=ON
-  build QDOC.COM cmake --build "$1" -j "$(nproc)"
+# QDOC.COM and the tests' DOS tools in dos-build-dir (dos=, build-dos by
+# default), the screen model's tool (model=) in unix-build-dir (unix=,
+# build by default): the suite's arguments.
+build_dos_suite() {  # [dos-build-dir] [unix-build-dir]
+  dos=${1:-build-dos}
+  unix=${2:-build}
+  build QDOC.COM cmake --preset dos -B "$dos" -DQDOC_WERROR=ON
+  build QDOC.COM cmake --build "$dos" -j "$(nproc)"
   grep -h 'QDOC.COM:' "$build_log" || true
-  build "the tests' DOS tools" cmake -S tests/dos/tool -B "$1/tool" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
-  build "the tests' DOS tools" cmake --build "$1/tool"
-  build "the screen model's tool" cmake -S . -B "$2" -DBUILD_TESTING=ON
-  build "the screen model's tool" cmake --build "$2" -j "$(nproc)" --target dos_model_screens
-  model=$(cd "$2" && pwd)/tests/dos/dos_model_screens
+  build "the tests' DOS tools" cmake -S tests/dos/tool -B "$dos/tool" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/dos.cmake" -DCMAKE_BUILD_TYPE=Release
+  build "the tests' DOS tools" cmake --build "$dos/tool"
+  build "the screen model's tool" cmake -S . -B "$unix" -DBUILD_TESTING=ON
+  build "the screen model's tool" cmake --build "$unix" -j "$(nproc)" --target dos_model_screens
+  model=$(cd "$unix" && pwd)/tests/dos/dos_model_screens
 }
 
 # Where two screens (SCRDUMP's files) first differ, as a row, column and
