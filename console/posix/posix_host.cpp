@@ -164,6 +164,7 @@ void PosixHost::close() {
     take_late_answers();
     drawing = 0;
     restore_modes(true);
+    if (int sig = ending_pending()) die_by(sig);  // it came while the answers were waited for
     con_attach(nullptr);
 }
 

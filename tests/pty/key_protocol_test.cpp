@@ -317,6 +317,21 @@ TEST(KeyProtocol, AnswersThatComeAfterAWayOutAreNotLeftForTheShell) {
     }
 }
 
+// A signal that ends a program, coming while Esc's way out waits for the
+// answers of a terminal that gives none, still ends the reader by it.
+TEST(KeyProtocol, ASignalWhileEscWaitsForTheAnswersEndsTheReaderByIt) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal_name(sig));
+        PtySession s(PROGRAM, COLS, ROWS, Start{.typed_first = ESC});
+        answer_query(s, Terminal::Silent);
+        s.observe(milliseconds(200));  // the Esc has had its quiet time: the reader waits
+        s.send_signal(sig);
+        EXPECT_EQ(how(s.wait_status(milliseconds(3000))), killed_by(sig));
+        s.drain();
+        EXPECT_EQ(s.modes_difference(), "");
+    }
+}
+
 // Only an answer to the reader's own query, on the terminal it asked, with
 // the option allowing it, may push the flag: not one left waiting by
 // another program's query, nor one that comes on an input that is not the
