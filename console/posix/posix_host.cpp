@@ -154,6 +154,9 @@ void PosixHost::close() {
     const std::string_view pop = decoder_.protocol().pop();
     frame_.assign(pop);
     renderer_.finish(screen, frame_);
+    // Leaving: what is typed from now on is the shell's, also while this
+    // frame waits for room.
+    watch_while_stalled_ = false;
     std::size_t written = 0;
     const bool whole = send(frame_, &written);
     if (!pop.empty() && written >= pop.size()) popped_keys();

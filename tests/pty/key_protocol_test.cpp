@@ -477,4 +477,22 @@ TEST(KeyProtocol, SignalKeysActWhileTheTerminalTakesNoOutput) {
     }
 }
 
+// What is typed once Esc has been read is the shell's, also while the
+// reader's last frame waits for a terminal that takes no output.
+TEST(KeyProtocol, KeysTypedWhileTheLastFrameWaitsForRoomAreLeftForTheShell) {
+    auto s = start(Terminal::Kitty);
+    ASSERT_TRUE(s->press(PGDN));
+    s->stop_output(true);
+    s->type(ESC_KEY);
+    s->observe(milliseconds(100));  // read, and the last frame finds no room
+    s->type("ls\r");
+    s->observe(milliseconds(100));
+    s->stop_output(false);
+    EXPECT_EQ(how(s->wait_status()), "exit 0");
+    s->drain();
+    EXPECT_EQ(stack_difference(s->output()), "");
+    EXPECT_EQ(s->modes_difference(), "");
+    EXPECT_EQ(s->take_typed(), "ls\n");
+}
+
 }  // namespace
