@@ -136,8 +136,10 @@ void PosixHost::open() {
     drawing = 1;
     enter_raw();
     // Asked of a terminal in our modes only, whose answer is read and
-    // not echoed; never waited for but on the way out.
-    if (in_tty_ && out_tty_ && raw && host_options().kitty_keys) decoder_.protocol().ask_with_first_frame();
+    // not echoed, and only where the input is that terminal; never waited
+    // for but on the way out.
+    if (in_tty_ && out_tty_ && raw && host_options().kitty_keys && leads_to_output(IN))
+        decoder_.protocol().ask_with_first_frame();
     con_attach(&loop_);
 }
 

@@ -9,6 +9,7 @@
 // even while the terminal takes no output; and no answer is left for the
 // shell.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -98,6 +99,21 @@ TEST(KeyProtocol, TheQueryGoesOutOnceAheadOfTheFirstFrameAndOnlyToATerminal) {
     ASSERT_TRUE(piped.settle());
     EXPECT_EQ(count(piped.output(), "\x1b[?u"), 0u);
     EXPECT_EQ(count(run_piped(PROGRAM, ESC, false, DEADLINE).output, "\x1b[?u"), 0u);
+
+    // Keys from one terminal, frames to another: the other's answer would
+    // go to whatever reads that one, so nothing is asked of it.
+    int other = -1, other_slave = -1;
+    winsize ws{ROWS, COLS, 0, 0};
+    ASSERT_EQ(openpty(&other, &other_slave, nullptr, nullptr, &ws), 0);
+    const std::string other_name = ttyname(other_slave);
+    PtySession elsewhere("/bin/sh", COLS, ROWS, Start{.arguments = {"-c", "exec '" + PROGRAM + "' >" + other_name}});
+    const std::string drawn = read_from(other, "", QUIET, DEADLINE);
+    EXPECT_NE(drawn.find("Documentation"), std::string::npos) << "no frame on the other terminal";
+    EXPECT_EQ(count(drawn, "\x1b[?u"), 0u);
+    elsewhere.type(ESC);
+    EXPECT_EQ(how(elsewhere.wait_status()), "exit 0");
+    close(other_slave);
+    close(other);
 }
 
 // Where the terminal has not got the protocol, the reader writes what it
