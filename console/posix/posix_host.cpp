@@ -148,6 +148,9 @@ void PosixHost::close() {
         con_attach(nullptr);
         return;
     }
+    // A signal key read right behind the key that ends the reader acts,
+    // as the terminal's own would have.
+    raise_signal_keys();
     if (whole_due_ >= 0) {  // continued just now: the whole frame was still held back
         read_size();
         renderer_.invalidate();

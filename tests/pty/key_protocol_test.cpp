@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "tests/pty/case_names.h"
 #include "tests/pty/pty_session.h"
@@ -180,6 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                     WayOut{"SIGABRT", [](PtySession& s) { s.send_signal(SIGABRT); }, killed_by(SIGABRT)},
                     WayOut{"SIGUSR1", [](PtySession& s) { s.send_signal(SIGUSR1); }, killed_by(SIGUSR1)}),
     CaseName());
+
+// A signal key typed right behind Esc (both come in one read) still acts
+// as its signal, as the terminal's own would.
+TEST(KeyProtocol, ASignalKeyRightBehindEscStillActs) {
+    for (const auto& [key, sig] : {std::pair{CTRL_C_KEY, SIGINT}, std::pair{CTRL_BACKSLASH_KEY, SIGQUIT}}) {
+        SCOPED_TRACE(signal_name(sig));
+        auto s = start(Terminal::Kitty);
+        ASSERT_TRUE(s->press(PGDN));
+        s->type(ESC_KEY + key);
+        EXPECT_EQ(ended_and_restored(*s), killed_by(sig));
+    }
+}
 
 // Neither a push nor a pop where the terminal has not got the protocol.
 TEST(KeyProtocol, ATerminalWithoutItGetsNeitherPushNorPop) {
