@@ -136,8 +136,10 @@ void PosixHost::open() {
     drawing = 1;
     enter_raw();
     // Asked of a terminal in our modes only, whose answer is read and
-    // not echoed; never waited for but on the way out.
-    if (in_tty_ && out_tty_ && raw && host_options().kitty_keys) decoder_.protocol().ask_with_first_frame();
+    // not echoed, and only where the input is that terminal; never waited
+    // for but on the way out.
+    if (in_tty_ && out_tty_ && raw && host_options().kitty_keys && leads_to_output(IN))
+        decoder_.protocol().ask_with_first_frame();
     con_attach(&loop_);
 }
 
@@ -146,6 +148,9 @@ void PosixHost::close() {
         con_attach(nullptr);
         return;
     }
+    // A signal key read right behind the key that ends the reader acts,
+    // as the terminal's own would have.
+    raise_signal_keys();
     if (whole_due_ >= 0) {  // continued just now: the whole frame was still held back
         read_size();
         renderer_.invalidate();
@@ -154,6 +159,9 @@ void PosixHost::close() {
     const std::string_view pop = decoder_.protocol().pop();
     frame_.assign(pop);
     renderer_.finish(screen, frame_);
+    // Leaving: what is typed from now on is the shell's, also while this
+    // frame waits for room.
+    watch_while_stalled_ = false;
     std::size_t written = 0;
     const bool whole = send(frame_, &written);
     if (!pop.empty() && written >= pop.size()) popped_keys();
@@ -164,6 +172,7 @@ void PosixHost::close() {
     take_late_answers();
     drawing = 0;
     restore_modes(true);
+    if (int sig = ending_pending()) die_by(sig);  // it came while the answers were waited for
     con_attach(nullptr);
 }
 

@@ -50,6 +50,8 @@ Put wait_room(Progress& progress, std::int64_t deadline, bool heed, bool look_fi
     return Put::Done;
 }
 
+}  // namespace
+
 // Whether fd leads where standard output does: the same pipe, or the
 // same terminal. A terminal's device number is not enough: /dev/tty has
 // one of its own, and opened afresh it leads to the opener's controlling
@@ -65,6 +67,8 @@ bool leads_to_output(int fd) {
     return out.st_rdev == st.st_rdev && told == terminal_device(fd, device) && out_device == device &&
            tcgetsid(OUT) == tcgetsid(fd);
 }
+
+namespace {
 
 // A description of the program's own of standard output's file, opened
 // by open_one(flags); -1 when none leads where descriptor 1 does.

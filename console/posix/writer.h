@@ -18,6 +18,10 @@ extern int out_fd;
 // opened afresh, and only that description is made non-blocking.
 void open_output(bool tty);
 
+// Whether fd leads where standard output does: the same pipe, or the
+// same terminal.
+bool leads_to_output(int fd);
+
 std::int64_t monotonic_ms();
 
 // Input: the input watched came while the output had no room.

@@ -9,6 +9,7 @@
 // even while the terminal takes no output; and no answer is left for the
 // shell.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "tests/pty/case_names.h"
 #include "tests/pty/pty_session.h"
@@ -98,6 +100,21 @@ TEST(KeyProtocol, TheQueryGoesOutOnceAheadOfTheFirstFrameAndOnlyToATerminal) {
     ASSERT_TRUE(piped.settle());
     EXPECT_EQ(count(piped.output(), "\x1b[?u"), 0u);
     EXPECT_EQ(count(run_piped(PROGRAM, ESC, false, DEADLINE).output, "\x1b[?u"), 0u);
+
+    // Keys from one terminal, frames to another: the other's answer would
+    // go to whatever reads that one, so nothing is asked of it.
+    int other = -1, other_slave = -1;
+    winsize ws{ROWS, COLS, 0, 0};
+    ASSERT_EQ(openpty(&other, &other_slave, nullptr, nullptr, &ws), 0);
+    const std::string other_name = ttyname(other_slave);
+    PtySession elsewhere("/bin/sh", COLS, ROWS, Start{.arguments = {"-c", "exec '" + PROGRAM + "' >" + other_name}});
+    const std::string drawn = read_from(other, "", QUIET, DEADLINE);
+    EXPECT_NE(drawn.find("Documentation"), std::string::npos) << "no frame on the other terminal";
+    EXPECT_EQ(count(drawn, "\x1b[?u"), 0u);
+    elsewhere.type(ESC);
+    EXPECT_EQ(how(elsewhere.wait_status()), "exit 0");
+    close(other_slave);
+    close(other);
 }
 
 // Where the terminal has not got the protocol, the reader writes what it
@@ -164,6 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                     WayOut{"SIGABRT", [](PtySession& s) { s.send_signal(SIGABRT); }, killed_by(SIGABRT)},
                     WayOut{"SIGUSR1", [](PtySession& s) { s.send_signal(SIGUSR1); }, killed_by(SIGUSR1)}),
     CaseName());
+
+// A signal key typed right behind Esc (both come in one read) still acts
+// as its signal, as the terminal's own would.
+TEST(KeyProtocol, ASignalKeyRightBehindEscStillActs) {
+    for (const auto& [key, sig] : {std::pair{CTRL_C_KEY, SIGINT}, std::pair{CTRL_BACKSLASH_KEY, SIGQUIT}}) {
+        SCOPED_TRACE(signal_name(sig));
+        auto s = start(Terminal::Kitty);
+        ASSERT_TRUE(s->press(PGDN));
+        s->type(ESC_KEY + key);
+        EXPECT_EQ(ended_and_restored(*s), killed_by(sig));
+    }
+}
 
 // Neither a push nor a pop where the terminal has not got the protocol.
 TEST(KeyProtocol, ATerminalWithoutItGetsNeitherPushNorPop) {
@@ -317,6 +346,21 @@ TEST(KeyProtocol, AnswersThatComeAfterAWayOutAreNotLeftForTheShell) {
     }
 }
 
+// A signal that ends a program, coming while Esc's way out waits for the
+// answers of a terminal that gives none, still ends the reader by it.
+TEST(KeyProtocol, ASignalWhileEscWaitsForTheAnswersEndsTheReaderByIt) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal_name(sig));
+        PtySession s(PROGRAM, COLS, ROWS, Start{.typed_first = ESC});
+        answer_query(s, Terminal::Silent);
+        s.observe(milliseconds(200));  // the Esc has had its quiet time: the reader waits
+        s.send_signal(sig);
+        EXPECT_EQ(how(s.wait_status(milliseconds(3000))), killed_by(sig));
+        s.drain();
+        EXPECT_EQ(s.modes_difference(), "");
+    }
+}
+
 // Only an answer to the reader's own query, on the terminal it asked, with
 // the option allowing it, may push the flag: not one left waiting by
 // another program's query, nor one that comes on an input that is not the
@@ -460,6 +504,24 @@ TEST(KeyProtocol, SignalKeysActWhileTheTerminalTakesNoOutput) {
             EXPECT_EQ(ended_and_restored(*s), "exit 0");
         }
     }
+}
+
+// What is typed once Esc has been read is the shell's, also while the
+// reader's last frame waits for a terminal that takes no output.
+TEST(KeyProtocol, KeysTypedWhileTheLastFrameWaitsForRoomAreLeftForTheShell) {
+    auto s = start(Terminal::Kitty);
+    ASSERT_TRUE(s->press(PGDN));
+    s->stop_output(true);
+    s->type(ESC_KEY);
+    s->observe(milliseconds(100));  // read, and the last frame finds no room
+    s->type("ls\r");
+    s->observe(milliseconds(100));
+    s->stop_output(false);
+    EXPECT_EQ(how(s->wait_status()), "exit 0");
+    s->drain();
+    EXPECT_EQ(stack_difference(s->output()), "");
+    EXPECT_EQ(s->modes_difference(), "");
+    EXPECT_EQ(s->take_typed(), "ls\n");
 }
 
 }  // namespace
