@@ -468,9 +468,9 @@ def policy(page, folder, name):
     header from 127.0.0.1; one without WebAssembly is not enough, nor is
     default-src 'self', and the page then shows the manual as plain text."""
     import importlib.util
-    spec = importlib.util.spec_from_file_location("csp", os.path.join(HERE, "..", "..", "console", "web", "csp.py"))
-    csp = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(csp)
+    found = importlib.util.spec_from_file_location("csp", os.path.join(HERE, "..", "..", "console", "web", "csp.py"))
+    csp = importlib.util.module_from_spec(found)
+    found.loader.exec_module(csp)
     with open(os.path.join(folder, name), encoding="utf-8") as f:
         text = f.read()
     chosen = {}
