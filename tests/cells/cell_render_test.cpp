@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/escape/keys.h"
@@ -261,6 +262,7 @@ public:
         renderer.render(screen, con);
         frames.push_back(con.calls);
         tops.push_back(top_row);
+        models.push_back(screen);
         if (on_frame) on_frame(screen);
     }
     bool read(int timeout_ms, console::Arrival& in) override {
@@ -292,6 +294,7 @@ public:
     std::vector<Step> script;
     std::vector<std::vector<Call>> frames;  // the calls of every frame
     std::vector<int> tops;                  // top_row at every frame
+    std::vector<console::Screen> models;    // the model at every frame
     std::function<void(const console::Screen&)> on_frame;
 
 private:
@@ -302,6 +305,20 @@ namespace vk {
 const console::WinKeyEvent up{true, 1, 0x26, 72, 0, 0}, down{true, 1, 0x28, 80, 0, 0}, pgup{true, 1, 0x21, 73, 0, 0},
     pgdn{true, 1, 0x22, 81, 0, 0}, home{true, 1, 0x24, 71, 0, 0}, end{true, 1, 0x23, 79, 0, 0},
     x{true, 1, 'X', 45, 'x', 0};
+}
+
+// The first and last rows where two models differ, counted from 0 as the
+// console counts them in a window at its top-left; {0, -1} if none.
+std::pair<int, int> changed_span(const console::Screen& was, const console::Screen& now) {
+    int first = 0, last = -1;
+    for (int row = 1; row <= ROWS; ++row)
+        for (int col = 1; col <= COLS; ++col)
+            if (!(was.at(col, row) == now.at(col, row))) {
+                if (last < 0) first = row - 1;
+                last = row - 1;
+                break;
+            }
+    return {first, last};
 }
 
 TEST(CellRender, OneRowMoveIsOneScrollAndOneRowWritten) {
@@ -321,14 +338,23 @@ TEST(CellRender, OneRowMoveIsOneScrollAndOneRowWritten) {
             int new_row;  // where the one row is written
         };
         const Want want[] = {{1, 5 + TEXT_BOTTOM}, {1, 5 + TEXT_BOTTOM}, {-1, 5 + TEXT_TOP}};
+        int written = 0;
         for (std::size_t i = 1; i <= 3; ++i) {
             const std::vector<Call>& f = v.frames[i];
-            ASSERT_EQ(f.size(), 2u) << "frame " << i << ": " << describe(f);  // the cursor stays parked
+            // The row opened needs no write when the manual's row coming in
+            // is empty (at 80x25 none of these is).
+            bool empty = true;
+            for (int col = 1; col <= COLS; ++col)
+                empty = empty && v.renderer.cell_of(v.models[i].at(col, want[i - 1].new_row - 5 + 1)) == text_blank;
+            ASSERT_EQ(f.size(), empty ? 1u : 2u) << "frame " << i << ": " << describe(f);  // the cursor stays parked
             EXPECT_EQ(f[0], (Call{Call::scroll, text_area, want[i - 1].count, text_blank})) << describe(f);
+            if (empty) continue;
+            ++written;
             EXPECT_EQ(f[1].kind, Call::write);
             EXPECT_EQ(f[1].rect.top, want[i - 1].new_row);
             EXPECT_EQ(f[1].rect.height(), 1);
         }
+        EXPECT_GT(written, 0) << "no row came in to write";
     }
 }
 
@@ -383,8 +409,13 @@ TEST(CellRender, PageMovesAndJumpsWriteTheTextAreaInOneCall) {
     for (std::size_t i = 1; i < 5; ++i) {
         ASSERT_EQ(v.frames[i].size(), 1u) << describe(v.frames[i]);
         EXPECT_EQ(v.frames[i][0].kind, Call::write);
-        EXPECT_EQ(v.frames[i][0].rect.top, TEXT_TOP);
-        EXPECT_EQ(v.frames[i][0].rect.bottom, TEXT_BOTTOM);
+        // From the first row that changed to the last: at 80x25 the whole
+        // text area, and never a bar.
+        const auto [first, last] = changed_span(v.models[i - 1], v.models[i]);
+        EXPECT_GE(first, TEXT_TOP);
+        EXPECT_LE(last, TEXT_BOTTOM);
+        EXPECT_EQ(v.frames[i][0].rect.top, first);
+        EXPECT_EQ(v.frames[i][0].rect.bottom, last);
     }
 }
 
