@@ -5,34 +5,40 @@
 // that exits with 2; none at all runs the reader.
 #include "viewer/arguments.h"
 
+#include <string>
 #include <string_view>
+
+#include "viewer/viewer.h"
 
 namespace {
 
 constexpr std::string_view NAME = "quillabentrox-doc";
 
-const char USAGE[] =
-    "Usage: quillabentrox-doc [-h | --help | -V | --version]\n"
-    "       quillabentrox-doc [--no-kitty-keys] [--]\n"
-    "\n"
-    "Shows the Quillabentrox V3.6 user manual full-screen in a terminal\n"
-    "of at least 80 columns by 25 rows. Run without arguments to read it.\n"
-    "\n"
-    "Keys:\n"
-    "  Up, Down          one row toward the start or the end\n"
-    "  PageUp, PageDown  23 rows, a screenful\n"
-    "  Home, End         to the start, to the end\n"
-    "  Esc               leave, onto a blank screen\n"
-    "  Ctrl-L            draw the whole screen again\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "  --no-kitty-keys\n"
-    "                 do not ask the terminal for the kitty keyboard protocol:\n"
-    "                 Esc then waits 50 ms on every terminal\n"
-    "\n"
-    "The manual page says more: man quillabentrox-doc\n";
+// The screen's size and the page move are the reader's own.
+std::string usage() {
+    return "Usage: quillabentrox-doc [-h | --help | -V | --version]\n"
+           "       quillabentrox-doc [--no-kitty-keys] [--]\n"
+           "\n"
+           "Shows the Quillabentrox V3.6 user manual full-screen in a terminal\n"
+           "of at least " + std::to_string(SCREEN_WIDTH) + " columns by " + std::to_string(SCREEN_HEIGHT) +
+           " rows. Run without arguments to read it.\n"
+           "\n"
+           "Keys:\n"
+           "  Up, Down          one row toward the start or the end\n"
+           "  PageUp, PageDown  " + std::to_string(TEXT_AREA_ROWS) + " rows, a screenful\n"
+           "  Home, End         to the start, to the end\n"
+           "  Esc               leave, onto a blank screen\n"
+           "  Ctrl-L            draw the whole screen again\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help     show this help and exit\n"
+           "  -V, --version  show the version and exit\n"
+           "  --no-kitty-keys\n"
+           "                 do not ask the terminal for the kitty keyboard protocol:\n"
+           "                 Esc then waits 50 ms on every terminal\n"
+           "\n"
+           "The manual page says more: man quillabentrox-doc\n";
+}
 
 // The copyright line is LICENSE's own (a test holds them together). The
 // licence's text is where every install puts it: LICENSE in the
@@ -73,7 +79,7 @@ ArgumentsVerdict read_arguments(int argc, const char* const* argv) {
     if (!help && !version) return v;
     v.run = false;
     if (help) {
-        v.out = USAGE;  // help wins when both are asked for, as with most tools
+        v.out = usage();  // help wins when both are asked for, as with most tools
     } else {
         v.out.append(NAME).append(" ").append(QDOC_VERSION).append("\n").append(LICENCE);
     }

@@ -161,6 +161,10 @@ DosHost* the_host = nullptr;
 
 }  // namespace
 
+// The BIOS text modes set below are 80x25, and the frame is video memory's
+// page as it is.
+static_assert(SCREEN_COLS == 80 && SCREEN_ROWS == 25, "the DOS build's screen is the 80x25 text mode");
+
 void host_open() {
     const std::uint8_t normal = attribute_at_cursor();
     // A monochrome adapter (MDA, Hercules, EGA on a monochrome display) has

@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/escape/keys.h"
@@ -23,6 +24,12 @@ using console::CellRect;
 using console::CellRenderer;
 
 namespace {
+
+// The frame's size; the windows below are sized around it.
+constexpr int COLS = console::SCREEN_COLS, ROWS = console::SCREEN_ROWS;
+// The text area's first and last rows on the console, counted from 0 as
+// the console counts them, in a window at the console's top-left.
+constexpr int TEXT_TOP = FIRST_TEXT_ROW - 1, TEXT_BOTTOM = LAST_TEXT_ROW - 1;
 
 struct Call {
     enum Kind { write, scroll, cursor } kind;
@@ -151,43 +158,46 @@ console::Screen sample_screen() {
     s.write("title");
     s.set_bg(0);
     s.set_fg(7);
-    for (int row = 2; row <= 24; ++row) {
-        s.go_to(4, row);
+    for (int row = FIRST_TEXT_ROW; row <= LAST_TEXT_ROW; ++row) {
+        s.go_to(TEXT_COLUMN, row);
         s.write(("row " + std::to_string(row)).c_str());
     }
-    s.go_to(1, 25);
+    s.go_to(1, KEY_HELP_ROW);
     return s;
 }
 
 // The first frame: the window's cells right of the frame and below it
-// blanked in the start's colours (in the default 120x30 console of Windows
-// 10 and 11, columns 81 to 120 and rows 26 to 30), then the frame in one
-// write at the window's top-left; nothing outside the window is touched.
+// blanked in the start's colours (with an 80x25 frame in the default 120x30
+// console of Windows 10 and 11, columns 81 to 120 and rows 26 to 30), then
+// the frame in one write at the window's top-left; nothing outside the
+// window is touched.
 TEST(CellRender, FirstFrameBlanksTheWindowAroundItAndTouchesNothingOutsideTheWindow) {
     struct Case {
         CellRect window;
         std::vector<Call> blanks;  // before the frame's write
     };
     const Case cases[] = {
-        {window_at(0, 0, 80, 25), {}},
-        {window_at(0, 0, 120, 30), {{Call::write, window_at(80, 0, 40, 30)}, {Call::write, window_at(0, 25, 80, 5)}}},
-        {window_at(10, 100, 100, 40),
-         {{Call::write, window_at(90, 100, 20, 40)}, {Call::write, window_at(10, 125, 80, 15)}}},
-        {window_at(3, 7, 81, 25), {{Call::write, window_at(83, 7, 1, 25)}}},
-        {window_at(3, 7, 80, 26), {{Call::write, window_at(3, 32, 80, 1)}}},
+        {window_at(0, 0, COLS, ROWS), {}},
+        {window_at(0, 0, COLS + 40, ROWS + 5),
+         {{Call::write, window_at(COLS, 0, 40, ROWS + 5)}, {Call::write, window_at(0, ROWS, COLS, 5)}}},
+        {window_at(10, 100, COLS + 20, ROWS + 15),
+         {{Call::write, window_at(10 + COLS, 100, 20, ROWS + 15)}, {Call::write, window_at(10, 100 + ROWS, COLS, 15)}}},
+        {window_at(3, 7, COLS + 1, ROWS), {{Call::write, window_at(3 + COLS, 7, 1, ROWS)}}},
+        {window_at(3, 7, COLS, ROWS + 1), {{Call::write, window_at(3, 7 + ROWS, COLS, 1)}}},
     };
     for (std::uint16_t normal : {0x07, 0x1E}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(describe({{Call::write, c.window}}) + " normal " + std::to_string(normal));
-            FakeConsole con(130, 300);
+            FakeConsole con(COLS + 50, 300);
             con.window = c.window;
             CellRenderer r(normal);
             r.set_window(con.window);
             console::Screen s = sample_screen();
             r.render(s, con);
             std::vector<Call> want = c.blanks;
-            want.push_back({Call::write, window_at(c.window.left, c.window.top, 80, 25)});
-            want.push_back({Call::cursor, {c.window.left, c.window.top + 24, c.window.left, c.window.top + 24}});
+            want.push_back({Call::write, window_at(c.window.left, c.window.top, COLS, ROWS)});
+            const int parked = c.window.top + KEY_HELP_ROW - 1;  // the cursor's row: the key-help bar's
+            want.push_back({Call::cursor, {c.window.left, parked, c.window.left, parked}});
             EXPECT_EQ(con.calls, want) << describe(con.calls);
             EXPECT_EQ(frame_mismatch(con, r, s), "");
             for (int row = 0; row < con.rows(); ++row)
@@ -252,6 +262,7 @@ public:
         renderer.render(screen, con);
         frames.push_back(con.calls);
         tops.push_back(top_row);
+        models.push_back(screen);
         if (on_frame) on_frame(screen);
     }
     bool read(int timeout_ms, console::Arrival& in) override {
@@ -283,6 +294,7 @@ public:
     std::vector<Step> script;
     std::vector<std::vector<Call>> frames;  // the calls of every frame
     std::vector<int> tops;                  // top_row at every frame
+    std::vector<console::Screen> models;    // the model at every frame
     std::function<void(const console::Screen&)> on_frame;
 
 private:
@@ -295,35 +307,59 @@ const console::WinKeyEvent up{true, 1, 0x26, 72, 0, 0}, down{true, 1, 0x28, 80, 
     x{true, 1, 'X', 45, 'x', 0};
 }
 
+// The first and last rows where two models differ, counted from 0 as the
+// console counts them in a window at its top-left; {0, -1} if none.
+std::pair<int, int> changed_span(const console::Screen& was, const console::Screen& now) {
+    int first = 0, last = -1;
+    for (int row = 1; row <= ROWS; ++row)
+        for (int col = 1; col <= COLS; ++col)
+            if (!(was.at(col, row) == now.at(col, row))) {
+                if (last < 0) first = row - 1;
+                last = row - 1;
+                break;
+            }
+    return {first, last};
+}
+
 TEST(CellRender, OneRowMoveIsOneScrollAndOneRowWritten) {
     for (std::uint16_t normal : {0x07, 0x1E}) {
-        WinViewer v(100, 50, window_at(3, 5, 90, 30), normal);
+        WinViewer v(COLS + 20, ROWS + 25, window_at(3, 5, COLS + 10, ROWS + 5), normal);
         v.script = {{{vk::down}}, {{vk::down}}, {{vk::up}}};
         v.on_frame = [&](const console::Screen& s) { ASSERT_EQ(frame_mismatch(v.con, v.renderer, s), ""); };
         v.run();
         ASSERT_EQ(v.frames.size(), 4u);
-        // The text area (frame rows 2 to 24) moves; the rows it opens take
-        // the text's own colours, light gray on black, whatever the start's.
-        const CellRect text_area = window_at(3, 6, 80, 23);
+        // The text area (frame rows 2 to 24 at 80x25) moves; the rows it
+        // opens take the text's own colours, light gray on black, whatever
+        // the start's.
+        const CellRect text_area = window_at(3, 5 + TEXT_TOP, COLS, TEXT_AREA_ROWS);
         const ConsoleCell text_blank{' ', 0x07};
         struct Want {
             int count;
             int new_row;  // where the one row is written
         };
-        const Want want[] = {{1, 28}, {1, 28}, {-1, 6}};
+        const Want want[] = {{1, 5 + TEXT_BOTTOM}, {1, 5 + TEXT_BOTTOM}, {-1, 5 + TEXT_TOP}};
+        int written = 0;
         for (std::size_t i = 1; i <= 3; ++i) {
             const std::vector<Call>& f = v.frames[i];
-            ASSERT_EQ(f.size(), 2u) << "frame " << i << ": " << describe(f);  // the cursor stays parked
+            // The row opened needs no write when the manual's row coming in
+            // is empty (at 80x25 none of these is).
+            bool empty = true;
+            for (int col = 1; col <= COLS; ++col)
+                empty = empty && v.renderer.cell_of(v.models[i].at(col, want[i - 1].new_row - 5 + 1)) == text_blank;
+            ASSERT_EQ(f.size(), empty ? 1u : 2u) << "frame " << i << ": " << describe(f);  // the cursor stays parked
             EXPECT_EQ(f[0], (Call{Call::scroll, text_area, want[i - 1].count, text_blank})) << describe(f);
+            if (empty) continue;
+            ++written;
             EXPECT_EQ(f[1].kind, Call::write);
             EXPECT_EQ(f[1].rect.top, want[i - 1].new_row);
             EXPECT_EQ(f[1].rect.height(), 1);
         }
+        EXPECT_GT(written, 0) << "no row came in to write";
     }
 }
 
 TEST(CellRender, AScrollTheConsoleRefusesIsMadeUpByWritingTheRows) {
-    WinViewer v(80, 25, window_at(0, 0, 80, 25));
+    WinViewer v(COLS, ROWS, window_at(0, 0, COLS, ROWS));
     v.con.refuse_scrolls = true;
     v.script = {{{vk::down}}, {{vk::down, vk::down, vk::down}}, {{vk::up}}};
     v.on_frame = [&](const console::Screen& s) { ASSERT_EQ(frame_mismatch(v.con, v.renderer, s), ""); };
@@ -333,8 +369,8 @@ TEST(CellRender, AScrollTheConsoleRefusesIsMadeUpByWritingTheRows) {
         ASSERT_EQ(v.frames[i].size(), 2u) << describe(v.frames[i]);
         EXPECT_EQ(v.frames[i][0].kind, Call::scroll);
         EXPECT_EQ(v.frames[i][1].kind, Call::write);
-        EXPECT_EQ(v.frames[i][1].rect.top, 1);
-        EXPECT_EQ(v.frames[i][1].rect.bottom, 23);
+        EXPECT_EQ(v.frames[i][1].rect.top, TEXT_TOP);
+        EXPECT_EQ(v.frames[i][1].rect.bottom, TEXT_BOTTOM);
     }
 }
 
@@ -349,7 +385,7 @@ TEST(CellRender, KeysThatChangeNothingCallNothing) {
     };
     for (bool at_end : {false, true}) {
         SCOPED_TRACE(at_end ? "at the end" : "at the start");
-        WinViewer v(80, 25, window_at(0, 0, 80, 25));
+        WinViewer v(COLS, ROWS, window_at(0, 0, COLS, ROWS));
         if (at_end) v.script.push_back({{vk::end}});
         for (const auto& e : idle) v.script.push_back({{e}});
         // Moves against the limit the reader stands at.
@@ -364,17 +400,22 @@ TEST(CellRender, KeysThatChangeNothingCallNothing) {
 }
 
 TEST(CellRender, PageMovesAndJumpsWriteTheTextAreaInOneCall) {
-    WinViewer v(80, 25, window_at(0, 0, 80, 25));
+    WinViewer v(COLS, ROWS, window_at(0, 0, COLS, ROWS));
     v.script = {{{vk::pgdn}}, {{vk::end}}, {{vk::pgup}}, {{vk::home}}};
     v.on_frame = [&](const console::Screen& s) { ASSERT_EQ(frame_mismatch(v.con, v.renderer, s), ""); };
     v.run();
-    EXPECT_EQ(v.tops, (std::vector<int>{1, 24, LAST_TOP, LAST_TOP - 23, 1}));
+    EXPECT_EQ(v.tops, (std::vector<int>{1, 1 + TEXT_AREA_ROWS, LAST_TOP, LAST_TOP - TEXT_AREA_ROWS, 1}));
     ASSERT_EQ(v.frames.size(), 5u);
     for (std::size_t i = 1; i < 5; ++i) {
         ASSERT_EQ(v.frames[i].size(), 1u) << describe(v.frames[i]);
         EXPECT_EQ(v.frames[i][0].kind, Call::write);
-        EXPECT_EQ(v.frames[i][0].rect.top, 1);
-        EXPECT_EQ(v.frames[i][0].rect.bottom, 23);
+        // From the first row that changed to the last: at 80x25 the whole
+        // text area, and never a bar.
+        const auto [first, last] = changed_span(v.models[i - 1], v.models[i]);
+        EXPECT_GE(first, TEXT_TOP);
+        EXPECT_LE(last, TEXT_BOTTOM);
+        EXPECT_EQ(v.frames[i][0].rect.top, first);
+        EXPECT_EQ(v.frames[i][0].rect.bottom, last);
     }
 }
 
@@ -399,24 +440,24 @@ std::string outside_mismatch(FakeConsole& con, const CellRect& frame, const Cell
 }
 
 TEST(CellRender, AResizeRedrawsTheWholeFrameAtTheNewTopLeft) {
-    WinViewer v(200, 100, window_at(0, 0, 80, 25));
-    v.script = {{{vk::pgdn}}, {{}, window_at(7, 30, 120, 40)}, {{vk::down}, window_at(7, 31, 120, 40)}};
+    WinViewer v(COLS + 120, ROWS + 75, window_at(0, 0, COLS, ROWS));
+    v.script = {{{vk::pgdn}},
+                {{}, window_at(7, 30, COLS + 40, ROWS + 15)},
+                {{vk::down}, window_at(7, 31, COLS + 40, ROWS + 15)}};
     v.on_frame = [&](const console::Screen& s) { ASSERT_EQ(frame_mismatch(v.con, v.renderer, s), ""); };
     v.run();
     ASSERT_EQ(v.frames.size(), 4u);
     // Drawn whole, each time with the new window's cells around it blanked.
-    EXPECT_EQ(v.frames[2], (std::vector<Call>{{Call::write, window_at(87, 30, 40, 40)},
-                                              {Call::write, window_at(7, 55, 80, 15)},
-                                              {Call::write, window_at(7, 30, 80, 25)},
-                                              {Call::cursor, {7, 54, 7, 54}}}))
-        << describe(v.frames[2]);
-    EXPECT_EQ(v.frames[3], (std::vector<Call>{{Call::write, window_at(87, 31, 40, 40)},
-                                              {Call::write, window_at(7, 56, 80, 15)},
-                                              {Call::write, window_at(7, 31, 80, 25)},
-                                              {Call::cursor, {7, 55, 7, 55}}}))
-        << describe(v.frames[3]);
+    for (const auto& [frame, top] : {std::pair{2u, 30}, {3u, 31}}) {
+        const int parked = top + KEY_HELP_ROW - 1;
+        EXPECT_EQ(v.frames[frame], (std::vector<Call>{{Call::write, window_at(7 + COLS, top, 40, ROWS + 15)},
+                                                      {Call::write, window_at(7, top + ROWS, COLS, 15)},
+                                                      {Call::write, window_at(7, top, COLS, ROWS)},
+                                                      {Call::cursor, {7, parked, 7, parked}}}))
+            << describe(v.frames[frame]);
+    }
     EXPECT_EQ(outside_mismatch(v.con, v.renderer.frame(), v.renderer.window(), {}, 0x07,
-                               {window_at(0, 0, 80, 25), window_at(7, 30, 120, 40)}),
+                               {window_at(0, 0, COLS, ROWS), window_at(7, 30, COLS + 40, ROWS + 15)}),
               "");
 }
 
@@ -426,15 +467,15 @@ TEST(CellRender, TooSmallAWindowShowsTheNoticeAndTheFrameComesBackWhole) {
         CellRect large;  // then large enough again
     };
     const Case cases[] = {
-        {window_at(0, 0, 79, 25), window_at(0, 0, 80, 25)},
-        {window_at(0, 0, 80, 24), window_at(0, 0, 80, 25)},
-        {window_at(2, 1, 130, 10), window_at(2, 1, 130, 30)},  // the notice reaches past column 80
-        {window_at(5, 5, 20, 3), window_at(0, 0, 100, 40)},    // cut to the width
-        {window_at(0, 0, 60, 1), window_at(9, 2, 80, 25)},     // only the first line fits
+        {window_at(0, 0, COLS - 1, ROWS), window_at(0, 0, COLS, ROWS)},
+        {window_at(0, 0, COLS, ROWS - 1), window_at(0, 0, COLS, ROWS)},
+        {window_at(2, 1, COLS + 50, 10), window_at(2, 1, COLS + 50, ROWS + 5)},  // the notice reaches past the frame's width
+        {window_at(5, 5, 20, 3), window_at(0, 0, COLS + 20, ROWS + 15)},        // cut to the width
+        {window_at(0, 0, 60, 1), window_at(9, 2, COLS, ROWS)},                  // only the first line fits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(describe({{Call::write, c.small}}));
-        WinViewer v(140, 45, c.large);
+        WinViewer v(COLS + 60, ROWS + 20, c.large);
         v.script = {{{vk::pgdn}}, {{}, c.small}, {{vk::down}}, {{vk::down}}, {{}, c.large}};
         v.on_frame = [&](const console::Screen& s) {
             const std::size_t i = v.frames.size() - 1;
@@ -443,7 +484,7 @@ TEST(CellRender, TooSmallAWindowShowsTheNoticeAndTheFrameComesBackWhole) {
             }
             if (i == 5) {
                 EXPECT_EQ(frame_mismatch(v.con, v.renderer, s), "");
-                EXPECT_EQ(test_support::frame_differences(s, 26), "");
+                EXPECT_EQ(test_support::frame_differences(s, 3 + TEXT_AREA_ROWS), "");
                 EXPECT_EQ(outside_mismatch(v.con, v.renderer.frame(), c.large, {c.small}, 0x07), "");
             }
         };
@@ -455,14 +496,14 @@ TEST(CellRender, TooSmallAWindowShowsTheNoticeAndTheFrameComesBackWhole) {
         EXPECT_EQ(v.frames[2][0], (Call{Call::write, c.small})) << describe(v.frames[2]);
         EXPECT_EQ(v.frames[3], std::vector<Call>{});
         EXPECT_EQ(v.frames[4], std::vector<Call>{});
-        EXPECT_EQ(v.tops[4], 26);
+        EXPECT_EQ(v.tops[4], 3 + TEXT_AREA_ROWS);  // a page and two rows on
         ASSERT_GE(v.frames[5].size(), 1u);
     }
 }
 
 TEST(CellRender, LeavingShowsTheFinalClearOrBlanksTheNotice) {
     // Esc: the model's last clear, light gray on black, the cursor home.
-    WinViewer v(100, 30, window_at(4, 2, 90, 27), 0x1E);
+    WinViewer v(COLS + 20, ROWS + 5, window_at(4, 2, COLS + 10, ROWS + 2), 0x1E);
     v.script = {{{vk::pgdn}}};
     v.run();
     console::Screen& s = console::con_screen();
@@ -473,11 +514,11 @@ TEST(CellRender, LeavingShowsTheFinalClearOrBlanksTheNotice) {
     EXPECT_EQ(outside_mismatch(v.con, v.renderer.frame(), v.renderer.window(), {}, 0x1E), "");
 
     // On a window too small the notice goes, in the start's colours.
-    WinViewer small(100, 30, window_at(0, 0, 80, 25), 0x1E);
-    small.script = {{{vk::pgdn}}, {{}, window_at(3, 4, 70, 20)}};
+    WinViewer small(COLS + 20, ROWS + 5, window_at(0, 0, COLS, ROWS), 0x1E);
+    small.script = {{{vk::pgdn}}, {{}, window_at(3, 4, COLS - 10, ROWS - 5)}};
     small.run();
-    for (int row = 4; row < 24; ++row)
-        for (int col = 3; col < 73; ++col) ASSERT_EQ(small.con.cell(col, row), (ConsoleCell{' ', 0x1E})) << col << "," << row;
+    for (int row = 4; row < 4 + ROWS - 5; ++row)
+        for (int col = 3; col < 3 + COLS - 10; ++col) ASSERT_EQ(small.con.cell(col, row), (ConsoleCell{' ', 0x1E})) << col << "," << row;
     EXPECT_EQ(small.con.cursor_col, 3);
     EXPECT_EQ(small.con.cursor_row, 4);
 }
@@ -488,13 +529,14 @@ TEST(CellRender, RandomWalksKeepTheConsoleEqualToTheModel) {
     // frame the console must show the model and nothing else may change.
     const console::WinKeyEvent keys[] = {vk::up, vk::down, vk::pgup, vk::pgdn, vk::home, vk::end, vk::x,
                                          {false, 1, 0x26, 72, 0, 0}, {true, 1, 0x11, 29, 0, 0x0008}};
-    const CellRect windows[] = {window_at(0, 0, 80, 25),   window_at(10, 20, 80, 25), window_at(0, 5, 120, 40),
-                               window_at(30, 0, 90, 26),  window_at(0, 0, 79, 25),   window_at(12, 3, 100, 12),
-                               window_at(50, 50, 80, 25)};
+    const CellRect windows[] = {window_at(0, 0, COLS, ROWS),          window_at(10, 20, COLS, ROWS),
+                               window_at(0, 5, COLS + 40, ROWS + 15), window_at(30, 0, COLS + 10, ROWS + 1),
+                               window_at(0, 0, COLS - 1, ROWS),       window_at(12, 3, COLS + 20, 12),
+                               window_at(50, 50, COLS, ROWS)};
     for (std::uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
-        WinViewer v(160, 90, windows[0], seed == 2 ? 0x1E : 0x07);
+        WinViewer v(COLS + 80, ROWS + 65, windows[0], seed == 2 ? 0x1E : 0x07);
         v.con.refuse_scrolls = seed == 3;
         std::vector<CellRect> notices;  // windows a notice was shown in, since the frame was last up
         CellRect window = windows[0];
@@ -536,16 +578,17 @@ TEST(CellRender, OnlyTheWindowsShownAreEverWritten) {
     // One window, notices on windows inside the same buffer, then the
     // first window again: everything outside those windows keeps its
     // cells, and the window's cells outside the frame are blank.
-    WinViewer v(150, 60, window_at(20, 10, 100, 40));
-    v.script = {{{vk::pgdn}}, {{}, window_at(20, 10, 60, 40)}, {{vk::down}}, {{}, window_at(20, 10, 130, 12)},
-                {{vk::end}}, {{}, window_at(20, 10, 100, 40)}, {{vk::up}}, {{vk::home}}};
+    const CellRect window = window_at(20, 10, COLS + 20, ROWS + 15), narrow = window_at(20, 10, 60, ROWS + 15),
+                   short_one = window_at(20, 10, COLS + 50, 12);
+    WinViewer v(COLS + 70, ROWS + 35, window);
+    v.script = {{{vk::pgdn}}, {{}, narrow}, {{vk::down}}, {{}, short_one}, {{vk::end}}, {{}, window}, {{vk::up}}, {{vk::home}}};
     v.on_frame = [&](const console::Screen& s) {
         if (!v.renderer.too_small()) {
             ASSERT_EQ(frame_mismatch(v.con, v.renderer, s), "");
         }
     };
     v.run();
-    EXPECT_EQ(outside_mismatch(v.con, v.renderer.frame(), v.renderer.window(), {window_at(20, 10, 60, 40), window_at(20, 10, 130, 12)}, 0x07), "");
+    EXPECT_EQ(outside_mismatch(v.con, v.renderer.frame(), v.renderer.window(), {narrow, short_one}, 0x07), "");
 }
 
 }  // namespace

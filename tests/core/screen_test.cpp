@@ -14,12 +14,14 @@ using console::Screen;
 
 namespace {
 
+constexpr int COLS = console::SCREEN_COLS, ROWS = console::SCREEN_ROWS;
+
 // Row r starts with a tag letter, so moved rows can be told apart.
 char tag(int row) { return static_cast<char>('A' + row - 1); }
 
 Screen tagged() {
     Screen s;
-    for (int r = 1; r <= 25; ++r) {
+    for (int r = 1; r <= ROWS; ++r) {
         s.go_to(1, r);
         const char text[] = {tag(r), 0};
         s.write(text);
@@ -30,7 +32,14 @@ Screen tagged() {
 
 std::string tags(const Screen& s) {
     std::string t;
-    for (int r = 1; r <= 25; ++r) t += static_cast<char>(s.at(1, r).ch);
+    for (int r = 1; r <= ROWS; ++r) t += static_cast<char>(s.at(1, r).ch);
+    return t;
+}
+
+// The tags of rows first to last, as tags() reads them.
+std::string tag_run(int first, int last) {
+    std::string t;
+    for (int r = first; r <= last; ++r) t += tag(r);
     return t;
 }
 
@@ -40,10 +49,10 @@ const Cell text_blank{' ', 7, 0};
 
 TEST(Screen, WriteWrapsAtTheWindowEdgeAndLineFeedKeepsTheColumn) {
     Screen s;
-    s.go_to(79, 1);
+    s.go_to(COLS - 1, 1);
     s.write("abc");
-    EXPECT_EQ(s.at(79, 1).ch, 'a');
-    EXPECT_EQ(s.at(80, 1).ch, 'b');
+    EXPECT_EQ(s.at(COLS - 1, 1).ch, 'a');
+    EXPECT_EQ(s.at(COLS, 1).ch, 'b');
     EXPECT_EQ(s.at(1, 2).ch, 'c');
     EXPECT_EQ(s.cursor_col(), 2);
     EXPECT_EQ(s.cursor_row(), 2);
@@ -63,21 +72,21 @@ TEST(Screen, WriteWrapsAtTheWindowEdgeAndLineFeedKeepsTheColumn) {
 
 TEST(Screen, MovingBelowTheWindowScrollsOnlyTheWindow) {
     Screen s = tagged();
-    s.window(1, 1, 80, 24);
-    s.go_to(3, 24);
+    s.window(1, 1, COLS, ROWS - 1);
+    s.go_to(3, ROWS - 1);
     s.write("\n");
-    EXPECT_EQ(tags(s), "BCDEFGHIJKLMNOPQRSTUVWX Y");
-    EXPECT_EQ(s.at(1, 24), Cell{});  // blank in the current (default) colours
+    EXPECT_EQ(tags(s), tag_run(2, ROWS - 1) + " " + tag(ROWS));  // at 80x25 "BC...WX Y"
+    EXPECT_EQ(s.at(1, ROWS - 1), Cell{});  // blank in the current (default) colours
     EXPECT_EQ(s.cursor_col(), 3);
-    EXPECT_EQ(s.cursor_row(), 24);
+    EXPECT_EQ(s.cursor_row(), ROWS - 1);
 
     // The last cell of the screen wraps at once and scrolls the screen.
     Screen full = tagged();
-    full.go_to(80, 25);
+    full.go_to(COLS, ROWS);
     full.write("z");
-    EXPECT_EQ(tags(full), "BCDEFGHIJKLMNOPQRSTUVWXY ");
-    EXPECT_EQ(full.at(80, 24).ch, 'z');
-    EXPECT_EQ(full.cursor_row(), 25);
+    EXPECT_EQ(tags(full), tag_run(2, ROWS) + " ");
+    EXPECT_EQ(full.at(COLS, ROWS - 1).ch, 'z');
+    EXPECT_EQ(full.cursor_row(), ROWS);
     EXPECT_EQ(full.cursor_col(), 1);
 }
 
@@ -85,40 +94,41 @@ TEST(Screen, RowInsertAndDeleteStayInsideTheWindow) {
     struct Case {
         const char* name;
         bool insert;
-        const char* tags;
+        std::string tags;
     };
+    // The window is all but the last row, whose tag stays.
     const Case cases[] = {
-        {"delete at row 2", false, "ACDEFGHIJKLMNOPQRSTUVWX Y"},
-        {"insert at row 2", true, "A BCDEFGHIJKLMNOPQRSTUVWY"},
+        {"delete at row 2", false, tag_run(1, 1) + tag_run(3, ROWS - 1) + " " + tag(ROWS)},  // "ACD...WX Y"
+        {"insert at row 2", true, tag_run(1, 1) + " " + tag_run(2, ROWS - 2) + tag(ROWS)},   // "A BC...VWY"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Screen s = tagged();
         s.set_bg(0);
         s.set_fg(7);
-        s.window(1, 1, 80, 24);
+        s.window(1, 1, COLS, ROWS - 1);
         s.go_to(1, 2);
         if (c.insert) s.insert_row();
         else s.delete_row();
         EXPECT_EQ(tags(s), c.tags);
-        const int opened = c.insert ? 2 : 24;
-        for (int col = 1; col <= 80; ++col) ASSERT_EQ(s.at(col, opened), text_blank) << col;
+        const int opened = c.insert ? 2 : ROWS - 1;
+        for (int col = 1; col <= COLS; ++col) ASSERT_EQ(s.at(col, opened), text_blank) << col;
         EXPECT_EQ(s.cursor_row(), 2);  // the cursor stays where it was
     }
 }
 
 TEST(Screen, GotoOutsideTheWindowIsIgnored) {
     Screen s;
-    s.window(1, 1, 80, 24);
+    s.window(1, 1, COLS, ROWS - 1);
     s.go_to(5, 6);
-    for (auto [col, row] : {std::pair{1, 25}, {81, 1}, {0, 3}, {3, 0}}) {
+    for (auto [col, row] : {std::pair{1, ROWS}, {COLS + 1, 1}, {0, 3}, {3, 0}}) {
         s.go_to(col, row);
         EXPECT_EQ(s.cursor_col(), 5);
         EXPECT_EQ(s.cursor_row(), 6);
     }
-    s.go_to(80, 24);
-    EXPECT_EQ(s.cursor_col(), 80);
-    EXPECT_EQ(s.cursor_row(), 24);
+    s.go_to(COLS, ROWS - 1);
+    EXPECT_EQ(s.cursor_col(), COLS);
+    EXPECT_EQ(s.cursor_row(), ROWS - 1);
 }
 
 TEST(Screen, ClearsUseTheCurrentColoursWithinTheWindow) {
@@ -135,7 +145,7 @@ TEST(Screen, ClearsUseTheCurrentColoursWithinTheWindow) {
     EXPECT_EQ(s.at(21, 8), Cell{});
     EXPECT_EQ(s.at(1, 5).ch, 'E');
 
-    s.window(1, 1, 40, 25);
+    s.window(1, 1, 40, ROWS);
     s.go_to(10, 3);
     s.set_bg(0);
     s.set_fg(7);
@@ -156,8 +166,8 @@ TEST(Screen, SetModeRestoresFullWindowAndNormalColours) {
     EXPECT_EQ(s.fg(), DEFAULT_COLOUR);
     EXPECT_EQ(s.bg(), DEFAULT_COLOUR);
     EXPECT_EQ(s.win_left(), 1);
-    EXPECT_EQ(s.win_bottom(), 25);
-    s.window(0, 1, 80, 25);  // an impossible window changes nothing
+    EXPECT_EQ(s.win_bottom(), ROWS);
+    s.window(0, 1, COLS, ROWS);  // an impossible window changes nothing
     s.window(5, 9, 4, 10);
     EXPECT_EQ(s.win_left(), 1);
 }
@@ -166,7 +176,7 @@ TEST(Screen, NotesRowMovesOfFullWidthWindowsAndMergesRuns) {
     Screen s;
     s.set_bg(0);
     s.set_fg(7);
-    s.window(1, 1, 80, 24);
+    s.window(1, 1, COLS, ROWS - 1);
     for (int i = 0; i < 3; ++i) {
         s.go_to(1, 2);
         s.delete_row();
@@ -175,18 +185,18 @@ TEST(Screen, NotesRowMovesOfFullWidthWindowsAndMergesRuns) {
     s.insert_row();
     ASSERT_EQ(s.shift_count(), 2);
     EXPECT_EQ(s.shift(0).top, 2);
-    EXPECT_EQ(s.shift(0).bottom, 24);
+    EXPECT_EQ(s.shift(0).bottom, ROWS - 1);
     EXPECT_EQ(s.shift(0).count, 3);
     EXPECT_EQ(s.shift(0).fill, text_blank);
     EXPECT_EQ(s.shift(1).count, -1);
 
     s.take_shifts();
-    s.window(2, 1, 80, 24);  // a terminal cannot move part of a line
+    s.window(2, 1, COLS, ROWS - 1);  // a terminal cannot move part of a line
     s.delete_row();
     EXPECT_EQ(s.shift_count(), 0);
     EXPECT_FALSE(s.shifts_lost());
 
-    s.window(1, 1, 80, 25);
+    s.window(1, 1, COLS, ROWS);
     for (int i = 0; i <= Screen::MAX_SHIFTS; ++i) {
         s.go_to(1, 1 + i % 2);
         s.delete_row();
@@ -199,11 +209,11 @@ TEST(Screen, NotesRowMovesOfFullWidthWindowsAndMergesRuns) {
 // changed rows must find every other row as the model has it, whatever
 // the operations; and rows that only moved are not counted as changed.
 TEST(Screen, ChangedRowsAreAllAFrameThatReplaysTheMovesMustLookAt) {
-    using Rows = std::array<std::array<Cell, 80>, 25>;
+    using Rows = std::array<std::array<Cell, COLS>, ROWS>;
     auto model_rows = [](const Screen& s) {
         Rows rows;
-        for (int r = 1; r <= 25; ++r)
-            for (int c = 1; c <= 80; ++c) rows[r - 1][c - 1] = s.at(c, r);
+        for (int r = 1; r <= ROWS; ++r)
+            for (int c = 1; c <= COLS; ++c) rows[r - 1][c - 1] = s.at(c, r);
         return rows;
     };
     std::mt19937 rng(22);
@@ -216,11 +226,11 @@ TEST(Screen, ChangedRowsAreAllAFrameThatReplaysTheMovesMustLookAt) {
     for (int step = 0; step < 20000; ++step) {
         switch (pick(0, 9)) {
             case 0: {
-                const int left = pick(1, 80), top = pick(1, 25);
-                s.window(pick(0, 3) ? 1 : left, top, pick(0, 3) ? 80 : pick(left, 80), pick(top, 25));
+                const int left = pick(1, COLS), top = pick(1, ROWS);
+                s.window(pick(0, 3) ? 1 : left, top, pick(0, 3) ? COLS : pick(left, COLS), pick(top, ROWS));
                 break;
             }
-            case 1: s.go_to(pick(1, 80), pick(1, 25)); break;
+            case 1: s.go_to(pick(1, COLS), pick(1, ROWS)); break;
             case 2: s.write(std::string(static_cast<std::size_t>(pick(1, 100)), static_cast<char>(pick('a', 'z'))).c_str()); break;
             case 3: s.write("ab\ncd\n\nef"); break;
             case 4: s.clear_eol(); break;
@@ -239,7 +249,7 @@ TEST(Screen, ChangedRowsAreAllAFrameThatReplaysTheMovesMustLookAt) {
                             [&](int r) { frame[r - 1].fill(m.fill); });
                     }
                 const Rows now = model_rows(s);
-                for (int r = 1; r <= 25; ++r) {
+                for (int r = 1; r <= ROWS; ++r) {
                     if (s.changed_rows() >> (r - 1) & 1u) continue;
                     ++unchanged;
                     ASSERT_EQ(frame[r - 1], now[r - 1]) << "row " << r << " at step " << step;
@@ -260,16 +270,16 @@ TEST(Screen, OnlyTheRowsAnOperationWritesCountAsChanged) {
         void (*ops)(Screen&);
         std::uint32_t rows;
     } cases[] = {
-        {"moves and colours", [](Screen& s) { s.go_to(5, 5); s.set_fg(3); s.window(1, 1, 80, 24); }, 0},
+        {"moves and colours", [](Screen& s) { s.go_to(5, 5); s.set_fg(3); s.window(1, 1, COLS, ROWS - 1); }, 0},
         {"a write on row 3", [](Screen& s) { s.go_to(4, 3); s.write("x"); }, 1u << 2},
-        {"a write past the edge", [](Screen& s) { s.go_to(80, 3); s.write("xy"); }, 3u << 2},
+        {"a write past the edge", [](Screen& s) { s.go_to(COLS, 3); s.write("xy"); }, 3u << 2},
         {"clear to the end of row 7", [](Screen& s) { s.go_to(1, 7); s.clear_eol(); }, 1u << 6},
-        {"a clear in rows 2 to 4", [](Screen& s) { s.window(1, 2, 80, 4); s.clear(); }, 7u << 1},
+        {"a clear in rows 2 to 4", [](Screen& s) { s.window(1, 2, COLS, 4); s.clear(); }, 7u << 1},
         // The rows below row 2 only moved up: the one row opened is new.
-        {"a one-row move", [](Screen& s) { s.window(1, 1, 80, 24); s.go_to(1, 2); s.delete_row(); }, 1u << 23},
-        {"a move down", [](Screen& s) { s.window(1, 1, 80, 24); s.go_to(1, 2); s.insert_row(); }, 1u << 1},
+        {"a one-row move", [](Screen& s) { s.window(1, 1, COLS, ROWS - 1); s.go_to(1, 2); s.delete_row(); }, 1u << (ROWS - 2)},
+        {"a move down", [](Screen& s) { s.window(1, 1, COLS, ROWS - 1); s.go_to(1, 2); s.insert_row(); }, 1u << 1},
         // A narrow window's move is no line move a frame can replay.
-        {"a move in a narrow window", [](Screen& s) { s.window(2, 5, 79, 6); s.delete_row(); }, 3u << 4},
+        {"a move in a narrow window", [](Screen& s) { s.window(2, 5, COLS - 1, 6); s.delete_row(); }, 3u << 4},
     };
     for (const auto& c : cases) {
         Screen s;
@@ -284,8 +294,8 @@ TEST(Screen, OnlyTheRowsAnOperationWritesCountAsChanged) {
     s.take_changed_rows();
     s.go_to(1, 10);
     s.write("x");
-    s.window(1, 1, 80, 24);
+    s.window(1, 1, COLS, ROWS - 1);
     s.go_to(1, 2);
     s.delete_row();
-    EXPECT_EQ(s.changed_rows(), (1u << 8) | (1u << 23));
+    EXPECT_EQ(s.changed_rows(), (1u << 8) | (1u << (ROWS - 2)));
 }

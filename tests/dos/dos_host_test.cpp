@@ -38,6 +38,7 @@ std::string describe(const std::vector<Call>& calls) {
 }
 
 // Video memory as a mode set leaves it, and every call made on it.
+constexpr int COLS = console::SCREEN_COLS;
 constexpr std::size_t CELLS = console::SCREEN_COLS * console::SCREEN_ROWS;
 class FakeVideo final : public TextVideo {
 public:
@@ -195,7 +196,7 @@ TEST(DosVideo, TheCursorIsSetOnceAFrameAndTheEndIsABlankScreen) {
     DosRun r;
     r.run(0x9E);  // blink set: the reader's normal colours are 0x1E
     const std::vector<Call>& first = r.dos.frames.at(0);
-    EXPECT_EQ(std::count(first.begin(), first.end(), Call{Call::cursor, 1, 25, 0}), 1) << describe(first);
+    EXPECT_EQ(std::count(first.begin(), first.end(), Call{Call::cursor, 1, SCREEN_HEIGHT, 0}), 1) << describe(first);
     // After Esc: every cell blank in the text colours, the cursor home.
     for (std::uint16_t cell : r.video.mem) ASSERT_EQ(cell, 0x0720);
     EXPECT_EQ(r.video.cur_col, 1);
@@ -206,11 +207,11 @@ TEST(DosVideo, TheFirstFrameTakesTheStartsColours) {
     DosRun r;
     r.dos.on_wait = [&] {
         if (r.dos.frames.size() != 1) return;
-        const auto at = [&](int c, int row) { return r.video.mem[static_cast<std::size_t>((row - 1) * 80 + c - 1)]; };
+        const auto at = [&](int c, int row) { return r.video.mem[static_cast<std::size_t>((row - 1) * COLS + c - 1)]; };
         EXPECT_EQ(at(1, 1), (BAR_BG << 4 | BAR_FG) << 8 | ' ');  // title bar: in its colours
-        EXPECT_EQ(at(80, 1), 0x1E00 | ' ');  // its last column: the first clear's
+        EXPECT_EQ(at(COLS, 1), 0x1E00 | ' ');  // its last column: the first clear's
         EXPECT_EQ(at(2, 12), 0x1E00 | ' ');  // the margin likewise
-        EXPECT_EQ(at(80, 25), 0x1E00 | ' ');
+        EXPECT_EQ(at(COLS, SCREEN_HEIGHT), 0x1E00 | ' ');
         EXPECT_EQ(at(4, 3) & 0xFF00, (TEXT_BG << 4 | TEXT_FG) << 8);  // text: in its colours
     };
     r.run(0x9E);
@@ -226,15 +227,17 @@ TEST(DosVideo, OneRowMoveIsOneBlockMovePlusOneRowWritten) {
         Call move;
         int row;  // the one row written
     };
-    const Want want[] = {{{Call::move, 80, 160, 22 * 80}, 24}, {{Call::move, 80, 160, 22 * 80}, 24},
-                         {{Call::move, 160, 80, 22 * 80}, 2}};
+    // The text area's rows but the one opened, one row up or down.
+    const Call up{Call::move, (FIRST_TEXT_ROW - 1) * COLS, FIRST_TEXT_ROW * COLS, (TEXT_AREA_ROWS - 1) * COLS};
+    const Call down{Call::move, FIRST_TEXT_ROW * COLS, (FIRST_TEXT_ROW - 1) * COLS, (TEXT_AREA_ROWS - 1) * COLS};
+    const Want want[] = {{up, LAST_TEXT_ROW}, {up, LAST_TEXT_ROW}, {down, FIRST_TEXT_ROW}};
     for (int i = 0; i < 3; ++i) {
         const std::vector<Call>& f = r.dos.frames[static_cast<std::size_t>(i + 1)];
         ASSERT_EQ(f.size(), 2u) << "frame " << i + 1 << ": " << describe(f);  // the cursor stays put
         EXPECT_EQ(f[0], want[i].move) << describe(f);
         EXPECT_EQ(f[1].kind, Call::write);
-        EXPECT_EQ(f[1].a / 80 + 1, want[i].row) << describe(f);
-        EXPECT_LE(f[1].a + f[1].count, want[i].row * 80) << describe(f);
+        EXPECT_EQ(f[1].a / COLS + 1, want[i].row) << describe(f);
+        EXPECT_LE(f[1].a + f[1].count, want[i].row * COLS) << describe(f);
     }
 }
 
@@ -511,7 +514,7 @@ TEST(DosKeys, ASerialPortIsReadAByteAtATimeOnceItHasOne) {
         if (c.break_after_idles) {  // the frame kept: the model's after the codes read
             DosRun want;  // the same keys typed: the frame at the wait after them
             if (!c.screen_after.empty()) want.dos.bursts = {c.screen_after};
-            std::array<std::uint16_t, 2000> frame{};
+            std::array<std::uint16_t, CELLS> frame{};
             int waits = 0;
             want.dos.on_wait = [&] {
                 if (++waits == (c.screen_after.empty() ? 1 : 2)) frame = want.video.mem;

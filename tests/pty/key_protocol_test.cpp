@@ -391,7 +391,7 @@ TEST(KeyProtocol, NothingUnaskedPushesTheFlag) {
             ASSERT_TRUE(s.press(c.typed));
         }
         ASSERT_TRUE(s.press(PGDN));
-        EXPECT_EQ(page_difference(s, 24), "");
+        EXPECT_EQ(page_difference(s, 1 + PAGE), "");
         ASSERT_EQ(s.esc_difference(), "");
         EXPECT_EQ(count(s.output(), PUSH), 0u);
         EXPECT_EQ(count(s.output(), POP), 0u);

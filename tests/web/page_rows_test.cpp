@@ -1,4 +1,4 @@
-// The page's rows from the screen model: markup whose text is the row's 80
+// The page's rows from the screen model: markup whose text is the row's
 // characters, whose spans carry the cells' colours and the cursor, and
 // which is handed over only for rows that changed.
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@ namespace {
 
 using console::PageRows;
 using console::Screen;
+
+constexpr int COLS = console::SCREEN_COLS, ROWS = console::SCREEN_ROWS;
 
 // A row's markup as the page shows it: each cell's character, foreground
 // and background (hex digits), and the cursor's column (0: none).
@@ -59,7 +61,7 @@ std::map<int, std::string> update(PageRows& rows, Screen& s) {
 // The page's rows as page.html keeps them: moved as a block, rewritten
 // where they changed.
 struct FakePage {
-    std::vector<std::string> rows = std::vector<std::string>(25);
+    std::vector<std::string> rows = std::vector<std::string>(ROWS);
     int rewritten = 0;
 
     void show(PageRows& page_rows, Screen& s) {
@@ -78,7 +80,7 @@ struct FakePage {
     }
 };
 
-TEST(PageRows, EveryRowIsItsEightyCellsInTheirColours) {
+TEST(PageRows, EveryRowIsAllItsCellsInTheirColours) {
     Screen s;
     s.set_bg(1);
     s.set_fg(14);
@@ -90,17 +92,17 @@ TEST(PageRows, EveryRowIsItsEightyCellsInTheirColours) {
     s.go_to(40, 3);
     PageRows rows(0x07);
     const auto changed = update(rows, s);
-    ASSERT_EQ(changed.size(), 25u);
+    ASSERT_EQ(changed.size(), static_cast<std::size_t>(ROWS));
     const Shown top = shown(changed.at(1));
-    EXPECT_EQ(top.text, "a<b>&c???" + std::string(71, ' '));
-    EXPECT_EQ(top.fg, std::string(6, 'e') + std::string(74, '7'));
-    EXPECT_EQ(top.bg, std::string(6, '1') + std::string(74, '0'));
+    EXPECT_EQ(top.text, "a<b>&c???" + std::string(COLS - 9, ' '));
+    EXPECT_EQ(top.fg, std::string(6, 'e') + std::string(COLS - 6, '7'));
+    EXPECT_EQ(top.bg, std::string(6, '1') + std::string(COLS - 6, '0'));
     EXPECT_EQ(top.cursors, 0);
     const Shown third = shown(changed.at(3));
-    EXPECT_EQ(third.text, std::string(80, ' '));
+    EXPECT_EQ(third.text, std::string(COLS, ' '));
     EXPECT_EQ(third.cursor, 40);
     EXPECT_EQ(third.cursors, 1);
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(shown(changed.at(r)).text.size(), 80u) << "row " << r;
+    for (int r = 1; r <= ROWS; ++r) EXPECT_EQ(shown(changed.at(r)).text.size(), static_cast<std::size_t>(COLS)) << "row " << r;
 }
 
 TEST(PageRows, OnlyRowsThatChangedAreHandedOver) {
@@ -135,10 +137,10 @@ TEST(PageRows, OnlyRowsThatChangedAreHandedOver) {
 
 // n rows deleted at the top of the window top..bottom, the cursor parked.
 void delete_rows(Screen& m, int top, int bottom, int n) {
-    m.window(1, top, 80, bottom);
+    m.window(1, top, COLS, bottom);
     for (int i = 0; i < n; ++i) m.go_to(1, 1), m.delete_row();
-    m.window(1, 1, 80, 25);
-    m.go_to(1, 25);
+    m.window(1, 1, COLS, ROWS);
+    m.go_to(1, ROWS);
 }
 
 // Row moves replayed on the page's rows leave them as a page drawn afresh
@@ -150,30 +152,30 @@ TEST(PageRows, RowMovesLeaveThePageAsDrawnAfresh) {
         int most_rewritten;
     };
     auto numbered = [](Screen& m) {
-        for (int r = 1; r <= 25; ++r) {
+        for (int r = 1; r <= ROWS; ++r) {
             m.go_to(1, r);
             m.set_bg(r % 8);
             m.write(("row " + std::to_string(r)).c_str());
         }
-        m.go_to(1, 25);
+        m.go_to(1, ROWS);
     };
     const Step steps[] = {
         {"a row deleted in a window that leaves out the last row", [](Screen& m) {
-             m.window(1, 1, 80, 24), m.go_to(1, 2), m.delete_row(), m.window(1, 1, 80, 25), m.go_to(4, 24),
-                 m.write("new"), m.go_to(1, 25);
+             m.window(1, 1, COLS, ROWS - 1), m.go_to(1, 2), m.delete_row(), m.window(1, 1, COLS, ROWS),
+                 m.go_to(4, ROWS - 1), m.write("new"), m.go_to(1, ROWS);
          }, 1},
         {"a row inserted there", [](Screen& m) {
-             m.window(1, 1, 80, 24), m.go_to(1, 2), m.insert_row(), m.go_to(4, 2), m.write("top"),
-                 m.window(1, 1, 80, 25), m.go_to(1, 25);
+             m.window(1, 1, COLS, ROWS - 1), m.go_to(1, 2), m.insert_row(), m.go_to(4, 2), m.write("top"),
+                 m.window(1, 1, COLS, ROWS), m.go_to(1, ROWS);
          }, 1},
         {"three moves in one frame", [](Screen& m) { delete_rows(m, 3, 20, 3); }, 3},
         {"the window scrolled by a line feed at its bottom", [](Screen& m) {
-             m.window(10, 5, 70, 15), m.go_to(1, 11), m.write("end\n"), m.window(1, 1, 80, 25), m.go_to(1, 25);
-         }, 25},
-        {"more moves than the model keeps", [](Screen& m) { delete_rows(m, 2, 24, 20); }, 25},
+             m.window(10, 5, 70, 15), m.go_to(1, 11), m.write("end\n"), m.window(1, 1, COLS, ROWS), m.go_to(1, ROWS);
+         }, ROWS},
+        {"more moves than the model keeps", [](Screen& m) { delete_rows(m, 2, ROWS - 1, 20); }, ROWS},
         {"the cursor on row 10", [](Screen& m) { m.go_to(5, 10); }, 2},
         {"the cursor's row moved up, the cursor moved on", [](Screen& m) {
-             m.window(1, 1, 80, 24), m.go_to(1, 2), m.delete_row(), m.window(1, 1, 80, 25), m.go_to(7, 12);
+             m.window(1, 1, COLS, ROWS - 1), m.go_to(1, 2), m.delete_row(), m.window(1, 1, COLS, ROWS), m.go_to(7, 12);
          }, 3},
     };
     Screen s;
@@ -188,7 +190,7 @@ TEST(PageRows, RowMovesLeaveThePageAsDrawnAfresh) {
         page.show(page_rows, s);
         EXPECT_LE(page.rewritten, step.most_rewritten);
         PageRows fresh(0x07);
-        for (int r = 1; r <= 25; ++r) {
+        for (int r = 1; r <= ROWS; ++r) {
             const int cursor = s.cursor_row() == r ? s.cursor_col() : 0;
             EXPECT_EQ(page.rows[static_cast<std::size_t>(r - 1)], fresh.markup(s, r, cursor)) << "row " << r;
         }
