@@ -26,6 +26,7 @@ bool ConsoleEvents::take(InputNews& news) {
             }
             WinKeyEvent e;
             e.key_down = r.Event.KeyEvent.bKeyDown != 0;
+            e.virtual_key = r.Event.KeyEvent.wVirtualKeyCode;
             events_.push_back(e);
         }
         const std::size_t take = win_events_before_key(events_);

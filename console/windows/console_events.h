@@ -17,7 +17,8 @@ public:
     ConsoleEvents(HANDLE in, DWORD mode);
 
     // Takes the events at the head of the queue that come before a key
-    // pressed on the console, noting a resize among them. True when none
+    // pressed on the console (a modifier alone is none), noting a resize
+    // among them. True when none
     // is left, so that the handle is signalled by the next event; a key
     // pressed stays with all behind it, for the shell, and then the queue
     // is not waited on (resizes are still followed at each frame).

@@ -122,7 +122,7 @@ std::size_t win_events_to_take(const std::vector<std::optional<WinKeyEvent>>& ev
 
 std::size_t win_events_before_key(const std::vector<std::optional<WinKeyEvent>>& events) {
     std::size_t i = 0;
-    while (i < events.size() && !(events[i] && events[i]->key_down)) ++i;
+    while (i < events.size() && !(events[i] && events[i]->key_down && !modifier_only(events[i]->virtual_key))) ++i;
     return i;
 }
 

@@ -52,7 +52,8 @@ std::size_t win_events_to_take(const std::vector<std::optional<WinKeyEvent>>& ev
 // Of the events at the head of the console's queue while keys come from
 // elsewhere (a pipe), how many come before the first key pressed: those
 // are taken, for the resizes among them, and the key and all behind it
-// stay for the shell.
+// stay for the shell. A modifier pressed alone is no key here: it gives
+// the shell nothing, and a key typed under it carries its state.
 std::size_t win_events_before_key(const std::vector<std::optional<WinKeyEvent>>& events);
 
 }  // namespace console

@@ -240,7 +240,13 @@ TEST(WinKeys, WithKeysFromAPipeTheConsolesKeysStay) {
         {"a resize, and Enter's release from the line that started the reader",
          {std::nullopt, up(0x0D, 13), std::nullopt}, 3},
         {"a key typed on the console, and a resize behind it", {std::nullopt, down('E', 'e'), std::nullopt}, 1},
-        {"a modifier pressed is a key too", {down(0x10, 0, SHIFT), std::nullopt}, 0},
+        // A modifier alone gives a shell nothing (a key typed under it
+        // carries its state), and one pressed for a zoom (Ctrl and the
+        // wheel) or a snap (the Windows key) must not hide the resize.
+        {"modifiers pressed alone and released, a resize among them",
+         {down(0x11, 0, CTRL), std::nullopt, up(0x11), down(0x5B), std::nullopt, up(0x5B)}, 6},
+        {"a key typed under Shift: Shift's press taken, the key and all behind it stay",
+         {down(0x10, 0, SHIFT), down('E', 'E', SHIFT), std::nullopt, up(0x10)}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,7 +15,7 @@
 //   start-write-only   ... standard output CONOUT$ opened write-only
 //   start-piped        ... standard input a pipe that pipe: writes to
 //   pipe:TEXT          TEXT written to that pipe; close-pipe ends it
-//   key:NAME           a key pressed and released: esc, ctrl-l, pgdn
+//   key:NAME           a key pressed and released: esc, ctrl-l, pgdn, ctrl
 //   size-event         a buffer-size event of the buffer's size queued
 //   until:R:TEXT       wait until row R is TEXT (trailing blanks cut)
 //   until-not:R:TEXT   wait until row R is no longer TEXT
@@ -108,7 +108,8 @@ bool key(const std::wstring& name) {
     };
     const Key keys[] = {{L"esc", VK_ESCAPE, 1, 0, 0},
                         {L"ctrl-l", 'L', 0x26, 0x0C, LEFT_CTRL_PRESSED},
-                        {L"pgdn", VK_NEXT, 0x51, 0, ENHANCED_KEY}};
+                        {L"pgdn", VK_NEXT, 0x51, 0, ENHANCED_KEY},
+                        {L"ctrl", VK_CONTROL, 0x1D, 0, LEFT_CTRL_PRESSED}};
     for (const Key& k : keys) {
         if (name != k.name) continue;
         std::vector<INPUT_RECORD> records(2);

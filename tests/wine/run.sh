@@ -328,6 +328,13 @@ check "piped keys, console output: the notice on a resize, the frame whole after
   noted win-piped-console "$(row_notes 0 "$(frame 1)"; row_notes 0 "$(frame 24)"; echo "status 0")"
 check "piped keys, console output: QuickEdit off while it runs, the console's mode back after" \
   quick_edit_handled win-piped-console
+# Ctrl pressed alone on the console (as for a zoom with the wheel) is no
+# key for the shell: the resizes behind it are still seen.
+start_driven win-piped-ctrl 80 25 start-piped "until:0:$(frame_rows 1 1 1)" key:ctrl buffer:60:20:20 \
+  "find:This window is 60x20." buffer:80:25:25 "until:24:$(frame_rows 1 25 25)" rows:0:24 close-pipe end
+check "piped keys, console output, Ctrl pressed alone: exit 0" ended win-piped-ctrl 0
+check "piped keys, console output: a resize behind Ctrl pressed alone is seen" \
+  noted win-piped-ctrl "$(row_notes 0 "$(frame 1)"; echo "status 0")"
 # And the console's mode given back when Ctrl-C ends it.
 start_driven win-piped-int 80 25 mode start-piped "until:0:$(frame_rows 1 1 1)" mode end mode
 check "piped keys, console output: the frame up before Ctrl-C" shows win-piped-int "$(frame 1)" 0,24
