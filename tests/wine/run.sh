@@ -338,6 +338,11 @@ check "piped keys, console output: a resize behind Ctrl pressed alone is seen" \
 # And the console's mode given back when Ctrl-C ends it.
 start_driven win-piped-int 80 25 mode start-piped "until:0:$(frame_rows 1 1 1)" mode end mode
 check "piped keys, console output: the frame up before Ctrl-C" shows win-piped-int "$(frame 1)" 0,24
+# Ctrl-C only once drive.exe has seen the frame and noted the mode during
+# the run: the cursor the reader leaves below the frame scrolls the pane,
+# and a drive.exe still looking for the frame would never find it.
+modes_noted() { [ "$(notes "$1" | grep -c '^mode ')" -ge "$2" ]; }
+check "piped keys, console output: drive.exe past the frame" waits_for "two modes noted" modes_noted win-piped-int 2
 send ctrl-c win-piped-int
 check "piped keys, console output: Ctrl-C leaves the program on the console running" ended win-piped-int 0
 check "piped keys, console output: Ctrl-C ends it as it ends a console program" \
