@@ -274,6 +274,23 @@ def focus_and_idle(page):
       watch.observe(s, {attributes: true, attributeFilter: ["class"]});
       setTimeout(() => { watch.disconnect(); done(false); }, 3000); })""")
     check("idle: started again, the cursor blinks again", "" if blinks else "no blink in 3 s")
+    # Another window takes the system's focus (headless Chromium has no
+    # other window to give it to): the browser then tells the screen of a
+    # blur, the screen stays the document's focus, and the document no
+    # longer has the system's. Then the focus comes back.
+    blinks = page.b.evaluate("""new Promise(done => { const s = document.getElementById("screen");
+      const count = (ms, then) => { let n = 0; const watch = new MutationObserver(() => ++n);
+        watch.observe(s, {attributes: true, attributeFilter: ["class"]});
+        setTimeout(() => { watch.disconnect(); then(n); }, ms); };
+      document.hasFocus = () => false;
+      s.dispatchEvent(new FocusEvent("blur"));
+      window.dispatchEvent(new FocusEvent("blur"));
+      count(2000, away => { delete document.hasFocus;
+        s.dispatchEvent(new FocusEvent("focus"));
+        window.dispatchEvent(new FocusEvent("focus"));
+        count(2000, back => done([away, back])); }); })""")
+    check("idle: with the window in the background, no blink; in front again, the blink",
+          "" if blinks[0] == 0 and blinks[1] > 0 else "%d blinks away, %d back, in 2 s each" % tuple(blinks))
 
 
 def whole_manual(page):
