@@ -378,6 +378,10 @@ def whole_manual(page):
     want = "\n".join(r.strip() for r in rows[24:47] if r.strip())
     check("screen reader: after PageDown, the 23 rows that came into view",
           "" if live_text() == want else "said %r" % live_text())
+    page.press("esc")
+    page.wait("state", "ended")
+    check("screen reader: after Esc, the live region says how to start again",
+          "" if live_text() == "Start again (Enter)" else "said %r" % live_text())
 
     # The browser's find reveals a row hidden until found, as a link to a
     # row's text does, followed within the page once its rows are made;
