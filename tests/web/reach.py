@@ -438,6 +438,32 @@ def sizes(page):
           "" if abs(zoomed[2] - base[2]) < 0.02 * base[2] else "the screen is not its size before")
     check("zoom: the screen scrolls inside the page, from its left edge",
           "" if scroll[0] > scroll[1] and zoomed[0] >= 0 else scroll)
+    # Sideways over the text, the wheel (a trackpad's, or Shift and the
+    # wheel) and a finger scroll the page, as anywhere else.
+
+    def sideways(move):
+        page.b.evaluate("scrollTo(0, 0)")
+        frames = page.data("frames")
+        move(400, 150)
+        deadline = time.monotonic() + 10
+        while page.b.evaluate("scrollX") == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        got = page.b.evaluate("scrollX")
+        return "" if got > 0 and page.data("frames") == frames else "scrollX %d, frames %s then %s" % (
+            got, frames, page.data("frames"))
+
+    check("zoom: the wheel sideways over the text scrolls the page, not the reader", sideways(
+        lambda x, y: page.b.call("Input.dispatchMouseEvent", type="mouseWheel", x=x, y=y, deltaX=200, deltaY=0)))
+    page.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+
+    def swipe_left(x, y):
+        touch(page, "touchStart", x, y)
+        for step in range(1, 11):
+            touch(page, "touchMove", x - step * 30, y)
+        touch(page, "touchEnd", 0, 0)
+
+    check("zoom: a finger sideways over the text scrolls the page, not the reader", sideways(swipe_left))
+    page.b.call("Emulation.setTouchEmulationEnabled", enabled=False)
     page.b.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
     page.b.call("Page.setFontSizes", fontSizes={"standard": 32})
     page.open()
