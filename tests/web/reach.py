@@ -119,6 +119,14 @@ def touches(page):
     touch(page, "touchEnd", 0, 0)
     done += ["up"] * 2
     check("touch: a swipe down by two rows moves two rows back", settles_on(page, after(done)))
+    # A long swipe: the finger goes on past the screen's top edge.
+    touch(page, "touchStart", x, top + 22 * row)
+    for step in range(1, 61):
+        touch(page, "touchMove", x, top + 22 * row - step * row / 2)
+    touch(page, "touchEnd", 0, 0)
+    done += ["down"] * 30
+    check("touch: a swipe up by thirty rows, on past the screen's edge, moves thirty rows on",
+          settles_on(page, after(done)))
     page.open()
     x, y = bar_word_at(page, "Esc")
     touch(page, "touchStart", x, y)
