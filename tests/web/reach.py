@@ -424,10 +424,19 @@ def no_scripts(page, url=None):
     try:
         page.b.navigate(url)
         got = page.b.evaluate("document.body.innerText")
+        # A drag with the mouse over its first rows selects them.
+        left, top, width, height = box(page, "document.querySelector('#manual pre')")
+        for kind, x, y in (("mousePressed", left, top + 2), ("mouseMoved", left + 300, top + 200),
+                           ("mouseReleased", left + 300, top + 200)):
+            page.b.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1,
+                        buttons=0 if kind == "mouseReleased" else 1)
+        selected = lines(page.b.evaluate("String(getSelection())"))
     finally:
         page.b.call("Emulation.setScriptExecutionDisabled", value=False)
     check("scripts off: the whole manual as plain text, in order",
           first_difference(lines(got), text_rows()))
+    check("scripts off: a drag selects the manual's rows under it",
+          "" if len(selected) > 3 and selected[:-1] == text_rows()[:len(selected) - 1] else "selected %r" % selected)
 
 
 def sizes(page):
