@@ -481,6 +481,18 @@ def sizes(page):
 
     check("zoom: a finger sideways over the text scrolls the page, not the reader", sideways(swipe_left))
     page.b.call("Emulation.setTouchEmulationEnabled", enabled=False)
+    # The window moved to a screen of twice the density (its size in CSS
+    # pixels the same), then made narrower: no zoom, so the screen still
+    # fits the window.
+    page.b.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    page.open()
+    page.b.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=2, mobile=False)
+    settled(page)
+    page.b.call("Emulation.setDeviceMetricsOverride", width=1200, height=800, deviceScaleFactor=2, mobile=False)
+    settled(page)
+    moved = box(page, "document.getElementById('screen')")
+    check("a denser screen, then a narrower window: the text its size before, the screen in the window",
+          "" if abs(moved[2] - base[2]) < 0.02 * base[2] and moved[2] <= 1200 else "%.0f then %.0f" % (base[2], moved[2]))
     page.b.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
     page.b.call("Page.setFontSizes", fontSizes={"standard": 32})
     page.open()
