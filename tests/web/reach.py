@@ -481,6 +481,16 @@ def sizes(page):
 
     check("zoom: a finger sideways over the text scrolls the page, not the reader", sideways(swipe_left))
     page.b.call("Emulation.setTouchEmulationEnabled", enabled=False)
+    # After Esc the wheel is the page's everywhere: "Start again" is below.
+    page.b.evaluate("scrollTo(0, 0)")
+    page.press("esc")
+    page.wait("state", "ended")
+    page.b.call("Input.dispatchMouseEvent", type="mouseWheel", x=320, y=200, deltaX=0, deltaY=200)
+    deadline = time.monotonic() + 10
+    while page.b.evaluate("scrollY") == 0 and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check("zoom: after Esc the wheel over the screen scrolls the page (Start again is below it)",
+          "" if page.b.evaluate("scrollY") > 0 else "the page did not scroll")
     # The window moved to a screen of twice the density (its size in CSS
     # pixels the same), then made narrower: no zoom, so the screen still
     # fits the window.
