@@ -536,6 +536,19 @@ def sizes(page):
     touch(page, "touchStart", x, y)
     touch(page, "touchEnd", 0, 0)
     check("phone on its side: then a tap on Down on the bar", settles_on(page, after(["down"])))
+    # After Esc a swipe on the text scrolls the page: Start again is below.
+    page.b.evaluate("scrollTo(0, 0)")
+    page.press("esc")
+    page.wait("state", "ended")
+    touch(page, "touchStart", 422, 300)
+    for step in range(1, 11):
+        touch(page, "touchMove", 422, 300 - step * 20)
+    touch(page, "touchEnd", 0, 0)
+    deadline = time.monotonic() + 10
+    while page.b.evaluate("scrollY") == 0 and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check("phone on its side: after Esc a swipe on the text scrolls the page (Start again is below it)",
+          "" if page.b.evaluate("scrollY") > 0 else "the page did not scroll")
     desk(page)
 
 
