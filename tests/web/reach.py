@@ -119,6 +119,14 @@ def touches(page):
     touch(page, "touchEnd", 0, 0)
     done += ["up"] * 2
     check("touch: a swipe down by two rows moves two rows back", settles_on(page, after(done)))
+    # A long swipe: the finger goes on past the screen's top edge.
+    touch(page, "touchStart", x, top + 22 * row)
+    for step in range(1, 61):
+        touch(page, "touchMove", x, top + 22 * row - step * row / 2)
+    touch(page, "touchEnd", 0, 0)
+    done += ["down"] * 30
+    check("touch: a swipe up by thirty rows, on past the screen's edge, moves thirty rows on",
+          settles_on(page, after(done)))
     page.open()
     x, y = bar_word_at(page, "Esc")
     touch(page, "touchStart", x, y)
@@ -274,6 +282,23 @@ def focus_and_idle(page):
       watch.observe(s, {attributes: true, attributeFilter: ["class"]});
       setTimeout(() => { watch.disconnect(); done(false); }, 3000); })""")
     check("idle: started again, the cursor blinks again", "" if blinks else "no blink in 3 s")
+    # Another window takes the system's focus (headless Chromium has no
+    # other window to give it to): the browser then tells the screen of a
+    # blur, the screen stays the document's focus, and the document no
+    # longer has the system's. Then the focus comes back.
+    blinks = page.b.evaluate("""new Promise(done => { const s = document.getElementById("screen");
+      const count = (ms, then) => { let n = 0; const watch = new MutationObserver(() => ++n);
+        watch.observe(s, {attributes: true, attributeFilter: ["class"]});
+        setTimeout(() => { watch.disconnect(); then(n); }, ms); };
+      document.hasFocus = () => false;
+      s.dispatchEvent(new FocusEvent("blur"));
+      window.dispatchEvent(new FocusEvent("blur"));
+      count(2000, away => { delete document.hasFocus;
+        s.dispatchEvent(new FocusEvent("focus"));
+        window.dispatchEvent(new FocusEvent("focus"));
+        count(2000, back => done([away, back])); }); })""")
+    check("idle: with the window in the background, no blink; in front again, the blink",
+          "" if blinks[0] == 0 and blinks[1] > 0 else "%d blinks away, %d back, in 2 s each" % tuple(blinks))
 
 
 def whole_manual(page):
@@ -361,6 +386,10 @@ def whole_manual(page):
     want = "\n".join(r.strip() for r in rows[24:47] if r.strip())
     check("screen reader: after PageDown, the 23 rows that came into view",
           "" if live_text() == want else "said %r" % live_text())
+    page.press("esc")
+    page.wait("state", "ended")
+    check("screen reader: after Esc, the live region says how to start again",
+          "" if live_text() == "Start again (Enter)" else "said %r" % live_text())
 
     # The browser's find reveals a row hidden until found, as a link to a
     # row's text does, followed within the page once its rows are made;
@@ -395,10 +424,19 @@ def no_scripts(page, url=None):
     try:
         page.b.navigate(url)
         got = page.b.evaluate("document.body.innerText")
+        # A drag with the mouse over its first rows selects them.
+        left, top, width, height = box(page, "document.querySelector('#manual pre')")
+        for kind, x, y in (("mousePressed", left, top + 2), ("mouseMoved", left + 300, top + 200),
+                           ("mouseReleased", left + 300, top + 200)):
+            page.b.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1,
+                        buttons=0 if kind == "mouseReleased" else 1)
+        selected = lines(page.b.evaluate("String(getSelection())"))
     finally:
         page.b.call("Emulation.setScriptExecutionDisabled", value=False)
     check("scripts off: the whole manual as plain text, in order",
           first_difference(lines(got), text_rows()))
+    check("scripts off: a drag selects the manual's rows under it",
+          "" if len(selected) > 3 and selected[:-1] == text_rows()[:len(selected) - 1] else "selected %r" % selected)
 
 
 def sizes(page):
@@ -417,6 +455,54 @@ def sizes(page):
           "" if abs(zoomed[2] - base[2]) < 0.02 * base[2] else "the screen is not its size before")
     check("zoom: the screen scrolls inside the page, from its left edge",
           "" if scroll[0] > scroll[1] and zoomed[0] >= 0 else scroll)
+    # Sideways over the text, the wheel (a trackpad's, or Shift and the
+    # wheel) and a finger scroll the page, as anywhere else.
+
+    def sideways(move):
+        page.b.evaluate("scrollTo(0, 0)")
+        frames = page.data("frames")
+        move(400, 150)
+        deadline = time.monotonic() + 10
+        while page.b.evaluate("scrollX") == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        got = page.b.evaluate("scrollX")
+        return "" if got > 0 and page.data("frames") == frames else "scrollX %d, frames %s then %s" % (
+            got, frames, page.data("frames"))
+
+    check("zoom: the wheel sideways over the text scrolls the page, not the reader", sideways(
+        lambda x, y: page.b.call("Input.dispatchMouseEvent", type="mouseWheel", x=x, y=y, deltaX=200, deltaY=0)))
+    page.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+
+    def swipe_left(x, y):
+        touch(page, "touchStart", x, y)
+        for step in range(1, 11):
+            touch(page, "touchMove", x - step * 30, y)
+        touch(page, "touchEnd", 0, 0)
+
+    check("zoom: a finger sideways over the text scrolls the page, not the reader", sideways(swipe_left))
+    page.b.call("Emulation.setTouchEmulationEnabled", enabled=False)
+    # After Esc the wheel is the page's everywhere: "Start again" is below.
+    page.b.evaluate("scrollTo(0, 0)")
+    page.press("esc")
+    page.wait("state", "ended")
+    page.b.call("Input.dispatchMouseEvent", type="mouseWheel", x=320, y=200, deltaX=0, deltaY=200)
+    deadline = time.monotonic() + 10
+    while page.b.evaluate("scrollY") == 0 and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check("zoom: after Esc the wheel over the screen scrolls the page (Start again is below it)",
+          "" if page.b.evaluate("scrollY") > 0 else "the page did not scroll")
+    # The window moved to a screen of twice the density (its size in CSS
+    # pixels the same), then made narrower: no zoom, so the screen still
+    # fits the window.
+    page.b.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
+    page.open()
+    page.b.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=2, mobile=False)
+    settled(page)
+    page.b.call("Emulation.setDeviceMetricsOverride", width=1200, height=800, deviceScaleFactor=2, mobile=False)
+    settled(page)
+    moved = box(page, "document.getElementById('screen')")
+    check("a denser screen, then a narrower window: the text its size before, the screen in the window",
+          "" if abs(moved[2] - base[2]) < 0.02 * base[2] and moved[2] <= 1200 else "%.0f then %.0f" % (base[2], moved[2]))
     page.b.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
     page.b.call("Page.setFontSizes", fontSizes={"standard": 32})
     page.open()
@@ -450,6 +536,19 @@ def sizes(page):
     touch(page, "touchStart", x, y)
     touch(page, "touchEnd", 0, 0)
     check("phone on its side: then a tap on Down on the bar", settles_on(page, after(["down"])))
+    # After Esc a swipe on the text scrolls the page: Start again is below.
+    page.b.evaluate("scrollTo(0, 0)")
+    page.press("esc")
+    page.wait("state", "ended")
+    touch(page, "touchStart", 422, 300)
+    for step in range(1, 11):
+        touch(page, "touchMove", 422, 300 - step * 20)
+    touch(page, "touchEnd", 0, 0)
+    deadline = time.monotonic() + 10
+    while page.b.evaluate("scrollY") == 0 and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check("phone on its side: after Esc a swipe on the text scrolls the page (Start again is below it)",
+          "" if page.b.evaluate("scrollY") > 0 else "the page did not scroll")
     desk(page)
 
 
