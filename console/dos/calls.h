@@ -54,10 +54,11 @@ __attribute__((noinline)) inline Regs dos(unsigned ax, unsigned bx = 0, unsigned
     return r;
 }
 
-// int 21h AH=35h: the vector in ES:BX. ES goes back as it was: the
+// int 21h with AX for a call that answers a far address in ES:BX: its
+// offset, and its segment in segment. ES goes back as it was: the
 // program's string copies rely on it being DS.
-inline void get_vector(unsigned char vector, unsigned& offset, unsigned& segment) {
-    unsigned ax = 0x3500u | vector, bx = 0, dx = 0;
+inline void dos_far_answer(unsigned ax, unsigned& offset, unsigned& segment) {
+    unsigned bx = 0, dx = 0;
     asm volatile(
         "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%es\n\t"
         "int $0x21\n\tmovw %%es, %%dx\n\t"
@@ -67,6 +68,11 @@ inline void get_vector(unsigned char vector, unsigned& offset, unsigned& segment
         : "ecx", "cc", "memory");
     offset = bx & 0xFFFF;
     segment = dx & 0xFFFF;
+}
+
+// int 21h AH=35h: the vector.
+inline void get_vector(unsigned char vector, unsigned& offset, unsigned& segment) {
+    dos_far_answer(0x3500u | vector, offset, segment);
 }
 
 // int 21h AH=25h: the vector to DS:DX, the segment given in DS for the call.

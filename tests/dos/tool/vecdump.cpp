@@ -24,15 +24,9 @@ unsigned word_at(unsigned segment, unsigned offset) {
 // int 21h AH=52h: the segment of the first memory control record, the
 // word before the list of lists that ES:BX points at.
 unsigned first_record() {
-    unsigned ax = 0x5200, bx = 0, es = 0;
-    asm volatile(
-        "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushw %%es\n\t"
-        "int $0x21\n\tmovw %%es, %%dx\n\t"
-        "popw %%es\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-        : "+a"(ax), "+b"(bx), "+d"(es)
-        :
-        : "ecx", "cc", "memory");
-    return word_at(es & 0xFFFF, (bx - 2) & 0xFFFF);
+    unsigned list = 0, segment = 0;
+    console::dos::dos_far_answer(0x5200, list, segment);
+    return word_at(segment, (list - 2) & 0xFFFF);
 }
 
 }  // namespace
