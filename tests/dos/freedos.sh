@@ -39,6 +39,23 @@ cp "$dos/viewer/QDOC.COM" "$dos"/tool/{SCRDUMP,VECDUMP,KEYFEED,KEYDUMP,HOLE,MARK
 # runs in a second shell (COMMAND /C with a batch file of its own, which
 # takes the screen before that shell ends and writes its newline).
 declare -A model_keys typed_keys commands
+# Batch lines, each program by its full path. FreeCOM looks for a bare
+# name first as ".\NAME.COM", and the kernel, to tell ".\" from "..\",
+# looks at the byte before that path: where FreeCOM's buffer starts a
+# paragraph, the offset wraps and that byte is 64 KB further on, in memory
+# the program before has just given back. A '.' left there (a full stop of
+# the manual, a CS: prefix of any program's code) makes the next command
+# "Bad command or filename", whatever that program did; a full path is
+# never looked at so.
+batch_lines() {  # lines...: printed with CR LF
+  local line
+  for line in "$@"; do
+    case ${line%% *} in
+      QDOC | SCRDUMP | VECDUMP | KEYFEED | KEYDUMP | HOLE | MARK | QUIT | COMMAND) line="A:\\$line" ;;
+    esac
+    printf '%s\r\n' "$line"
+  done
+}
 add_run() {  # session name codes before command [typed] [shell]
   local session=$1 name=$2
   local run=("VECDUMP B$name.BIN" "MARK $name" "$5" "IF ERRORLEVEL 1 ECHO x>$name.ERR" "SCRDUMP S$name.BIN" "VECDUMP V$name.BIN")
@@ -48,8 +65,8 @@ add_run() {  # session name codes before command [typed] [shell]
   [ "$4" = REM ] || commands[$name]="$4, then $5"
   if [ -n "${7:-}" ]; then
     printf '@ECHO OFF\r\n' >"$work/files/$name.BAT"
-    printf '%s\r\n' "${run[0]}" "${run[@]:2}" >>"$work/files/$name.BAT"
-    run=("${run[1]}" "COMMAND /C $name.BAT")
+    batch_lines "${run[0]}" "${run[@]:2}" >>"$work/files/$name.BAT"
+    run=("${run[1]}" "COMMAND /C A:\\$name.BAT")
     commands[$name]="COMMAND /C ${commands[$name]}"
   fi
   local -n lines_of=${session}_lines runs_of=${session}_runs
@@ -99,7 +116,7 @@ boot() {  # session serial-chardev-options
   mcopy -o -i "$work/$s.img" "$work/files"/* ::/
   {
     printf '@ECHO OFF\r\n'
-    printf '%s\r\n' "${lines[@]}" "MARK end" "QUIT 16"
+    batch_lines "${lines[@]}" "MARK end" "QUIT 16"
   } >"$work/$s.BAT"
   mcopy -o -i "$work/$s.img" "$work/$s.BAT" ::/AUTOEXEC.BAT
   rm -f "$work/$s".{debug,mon.in,mon.out,status}
